@@ -1,0 +1,50 @@
+#include "arith/float_error.hpp"
+
+#include <cfenv>
+#include <string_view>
+
+#include <unistd.h>
+
+#include "generator/output_stream.hpp"
+#include "nubo/exit_status.hpp"
+
+namespace nubo {
+namespace {
+
+// The second report line goes to the error output byte for byte, its CR LF
+// included, whatever the platform's newline convention.
+constexpr std::string_view TERMINATION_LINE = "Abnormal program termination\r\n";
+
+}  // namespace
+
+const char* float_error_name(FloatErrorKind kind) {
+    switch (kind) {
+        case FloatErrorKind::domain: return "Domain";
+        case FloatErrorKind::denormal: return "Denormal";
+        case FloatErrorKind::divide_by_zero: return "Divide by 0";
+        case FloatErrorKind::overflow: return "Overflow";
+        case FloatErrorKind::underflow: return "Underflow";
+        case FloatErrorKind::partial_loss_of_precision: return "Partial loss of precision";
+        case FloatErrorKind::stack_fault: return "Stack fault";
+    }
+    return "Unknown";
+}
+
+void setup_float_environment() {
+    // glibc's default environment on x86-64 is exactly the one the draw
+    // relies on: x87 control word 0x037F (64-bit significands, round to
+    // nearest, every exception masked) and MXCSR 0x1F80 (round to nearest, no
+    // flush-to-zero). The exceptions stay masked: the places where an
+    // invalid operation or an overflow can occur check their operands
+    // explicitly and call fatal_float_error, which keeps the reports exact
+    // and needs no signal handler.
+    std::fesetenv(FE_DFL_ENV);
+}
+
+void fatal_float_error(FloatErrorKind kind) {
+    write_error_line("Floating point error: ", float_error_name(kind), ".\n");
+    write_error_line("", TERMINATION_LINE, "");
+    ::_exit(static_cast<int>(ExitStatus::float_error));
+}
+
+}  // namespace nubo

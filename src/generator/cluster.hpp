@@ -1,0 +1,28 @@
+// The generation run: the object table on standard output.
+#pragma once
+
+#include <cstdint>
+
+#include "generator/output_stream.hpp"
+#include "nubo/records.hpp"
+
+namespace nubo {
+
+// Returns the seed of a run started at clock reading seconds (since the
+// epoch): its low 16 bits, so readings 65536 s apart give the same table.
+constexpr std::uint16_t seed_from_clock(std::int64_t seconds) {
+    return static_cast<std::uint16_t>(static_cast<std::uint64_t>(seconds));
+}
+
+// Writes request.count objects drawn from a source seeded with seed to out,
+// one line each, and flushes it; stops early once a write fails. Returns 0,
+// or the errno of the failed write. A non-finite bound ends the run at the
+// first object's draw from it: the columns before it are flushed, then the
+// Domain report ends the process.
+int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out);
+
+// Reads the clock once and writes the table to standard output. Returns 0, or
+// the errno of the failed write.
+int generate_cluster(const RunRequest& request);
+
+}  // namespace nubo

@@ -1,0 +1,20 @@
+// The quantised draw of one value from a range.
+#pragma once
+
+#include "generator/random_source.hpp"
+#include "nubo/records.hpp"
+
+namespace nubo {
+
+// Every value is the lower bound plus a whole number of hundredths.
+inline constexpr int DECIMAL_PLACES = 2;
+
+// Returns lo + k / 100 rounded to double, where k is the truncation of
+// (100 * (hi - lo) + 1) * r / 32768 for the next random output r, every step in
+// 80-bit extended precision. Consumes exactly one output of source. For
+// lo <= hi a whole number of hundredths apart, k runs over 0 to that number,
+// so both bounds occur; wider ranges than 327.67 cannot reach every point.
+// A non-finite bound ends the run with the Domain report.
+double draw_in_range(RandomSource& source, QuantityRange range);
+
+}  // namespace nubo

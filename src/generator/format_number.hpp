@@ -1,0 +1,30 @@
+// Decimal text of the table's values, in the two notations of its columns.
+// Both write into the caller's buffer, return the length and know no locale.
+#pragma once
+
+#include <cstddef>
+
+namespace nubo {
+
+// At most this many significant digits are generated; further digit
+// positions of a fixed-notation number are written as 0.
+inline constexpr int MAX_SIGNIFICANT_DIGITS = 18;
+
+// Sign, the 309 integer digits of the largest double, point, two decimals.
+inline constexpr std::size_t MAX_FIXED_CHARS = 1 + 309 + 1 + 2;
+// Sign, digit, point, six digits, "e", exponent sign, three exponent digits.
+inline constexpr std::size_t MAX_EXPONENT_CHARS = 1 + 1 + 1 + 6 + 1 + 1 + 3;
+
+// Writes value with two decimals, as "%.2f" lays it out ("-0.00" keeps its
+// sign), and returns the length, at most MAX_FIXED_CHARS. The digits are
+// those of value scaled by a power of ten in extended precision and rounded
+// half to even: exact below 1e16, then 18 significant digits and zeros.
+std::size_t format_fixed(double value, char* out);
+
+// Writes value as "%e" lays it out, d.dddddde+XX with three exponent digits
+// from 100 on, and returns the length, at most MAX_EXPONENT_CHARS. The seven
+// digits come from value scaled by a power of ten in extended precision and
+// rounded half to even.
+std::size_t format_exponent(double value, char* out);
+
+}  // namespace nubo

@@ -1,0 +1,57 @@
+#include "generator/output_stream.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace nubo {
+
+int write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+bool flush_output(OutputStream& out) {
+    if (out.error == 0 && out.length > 0) out.error = write_all(out.fd, out.buffer, out.length);
+    out.length = 0;
+    return out.error == 0;
+}
+
+void put_output(OutputStream& out, std::string_view text) {
+    while (!text.empty()) {
+        if (out.length == OUTPUT_BUFFER_SIZE) flush_output(out);
+        const std::size_t room = OUTPUT_BUFFER_SIZE - out.length;
+        const std::size_t n = text.size() < room ? text.size() : room;
+        std::memcpy(out.buffer + out.length, text.data(), n);
+        out.length += n;
+        text.remove_prefix(n);
+    }
+}
+
+void write_error_line(std::string_view head, std::string_view text, std::string_view tail) {
+    char line[512];
+    std::size_t length = 0;
+    for (std::string_view part : {head, text, tail}) {
+        const std::size_t n = part.size() < sizeof line - length ? part.size() : sizeof line - length;
+        std::memcpy(line + length, part.data(), n);
+        length += n;
+    }
+    write_all(STDERR_FILENO, line, length);
+}
+
+void report_write_error(int error) {
+    // strerror in the C locale, which this program never leaves, gives the
+    // same English reason that coreutils print.
+    write_error_line("nubo: write error: ", std::strerror(error), "\n");
+}
+
+}  // namespace nubo

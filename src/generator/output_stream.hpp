@@ -1,0 +1,53 @@
+// Buffered, checked output to a file descriptor: the only way the program
+// writes its table and its usage text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace nubo {
+
+// 64 KiB fills the default Linux pipe in one write without waiting for the
+// reader to drain a larger one.
+inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+
+// A write buffer in front of fd. After the first failed write, error holds
+// its errno and everything later is discarded, so callers may check once at
+// the end (or earlier, to stop producing).
+struct OutputStream {
+    int fd = 1;  // standard output
+    int error = 0;
+    std::size_t length = 0;
+    char buffer[OUTPUT_BUFFER_SIZE];
+};
+
+// Writes all size bytes of data to fd, retrying short and interrupted
+// writes. Returns 0, or the errno of the write that failed.
+int write_all(int fd, const char* data, std::size_t size);
+
+// Sends the buffered bytes to fd and empties the buffer. Returns true when
+// every byte written to out so far has reached fd.
+bool flush_output(OutputStream& out);
+
+// Returns a pointer to at least size free bytes at the end of the buffer,
+// flushing first if needed; commit_output then adds what was written there.
+// Requires size <= OUTPUT_BUFFER_SIZE.
+inline char* reserve_output(OutputStream& out, std::size_t size) {
+    if (OUTPUT_BUFFER_SIZE - out.length < size) flush_output(out);
+    return out.buffer + out.length;
+}
+
+inline void commit_output(OutputStream& out, std::size_t size) { out.length += size; }
+
+// Appends text, flushing as the buffer fills.
+void put_output(OutputStream& out, std::string_view text);
+
+// Writes head, text and tail to standard error as one line in a single
+// write, so that concurrent writers cannot split it. A failing error stream
+// leaves nowhere to report that it failed, so the result is ignored.
+void write_error_line(std::string_view head, std::string_view text, std::string_view tail);
+
+// Writes "nubo: write error: REASON" and a newline to standard error.
+void report_write_error(int error);
+
+}  // namespace nubo
