@@ -1,0 +1,139 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "generator/cluster.hpp"
+
+namespace nubo {
+namespace {
+
+constexpr float INF = std::numeric_limits<float>::infinity();
+constexpr float NAN_BOUND = std::numeric_limits<float>::quiet_NaN();
+
+RunRequest all_ranges(std::int64_t count, QuantityRange range) {
+    RunRequest request{count, {}};
+    request.ranges.fill(range);
+    return request;
+}
+
+// Runs write_cluster into an in-memory file and returns what it wrote.
+std::string table_of(const RunRequest& request, std::uint16_t seed) {
+    OutputStream out;
+    out.fd = ::memfd_create("table", 0);
+    EXPECT_GE(out.fd, 0);
+    EXPECT_EQ(write_cluster(request, seed, out), 0);
+    std::string text(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(out.fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    ::close(out.fd);
+    return text;
+}
+
+const std::string SEED0_LINE1 = "0.00 \t 0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t 2.100000e-01 \t4\n";
+const std::string SEED0_LINE2 = "0.54 \t 0.19 \t 0.70 \t 0.95 \t 0.27 \t 0.44 \t 1.100000e-01 \t4\n";
+
+TEST(Cluster, SeedZeroUnitRanges) {
+    EXPECT_EQ(table_of(all_ranges(2, {0, 1}), 0), SEED0_LINE1 + SEED0_LINE2);
+}
+
+TEST(Cluster, CountsOfZeroOrBelowWriteNothing) {
+    for (std::int64_t count : {std::int64_t{0}, std::int64_t{-5}, std::numeric_limits<std::int64_t>::min()}) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(table_of(all_ranges(count, {0, 1}), 0), "");
+    }
+}
+
+TEST(Cluster, NonFiniteBoundIsNotDrawnWhenNoObjectIsWritten) {
+    EXPECT_EQ(table_of(all_ranges(0, {0, INF}), 0), "");
+}
+
+TEST(Cluster, ObjectsFollowOneAnotherOnOneSequence) {
+    // The second object starts where the first one's seven draws left off, so
+    // a table of 5 objects begins with the table of 2.
+    const std::string five = table_of(all_ranges(5, {0, 1}), 0);
+    EXPECT_EQ(five.substr(0, SEED0_LINE1.size() + SEED0_LINE2.size()), SEED0_LINE1 + SEED0_LINE2);
+    EXPECT_EQ(std::count(five.begin(), five.end(), '\n'), 5);
+}
+
+TEST(Cluster, TablesLargerThanTheBufferArriveWhole) {
+    const std::string table = table_of(all_ranges(20000, {-1e6f, 1e6f}), 7);
+    EXPECT_GT(table.size(), 4 * OUTPUT_BUFFER_SIZE);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 20000);
+    EXPECT_EQ(table.back(), '\n');
+}
+
+TEST(Cluster, WriteErrorsAreReturnedAndStopTheRun) {
+    struct Case {
+        const char* what;
+        int fd;
+        int expected;
+    };
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    ::close(pipe_fds[1]);
+    const int read_only = pipe_fds[0];
+    const Case cases[] = {{"/dev/full", full, ENOSPC}, {"read end of a pipe", read_only, EBADF}, {"closed", 1000, EBADF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputStream out;
+        out.fd = c.fd;
+        // A count this large only finishes because the run stops at the error.
+        EXPECT_EQ(write_cluster(all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 1}), 0, out), c.expected);
+    }
+    ::close(full);
+    ::close(read_only);
+}
+
+TEST(Cluster, AFailureOnlyAtTheFinalFlushIsReported) {
+    // Two objects fit in the buffer, so the one write is the final flush.
+    OutputStream out;
+    out.fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(out.fd, 0);
+    EXPECT_EQ(write_cluster(all_ranges(2, {0, 1}), 0, out), ENOSPC);
+    ::close(out.fd);
+}
+
+TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
+    struct Case {
+        std::size_t column;
+        float lo;
+        float hi;
+        std::string expected_output;
+    };
+    const Case cases[] = {
+        {0, 0, INF, ""},
+        {1, NAN_BOUND, 1, "0.00 \t"},
+        {6, NAN_BOUND, 1, "0.00 \t 0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t"},
+        {6, -INF, INF, "0.00 \t 0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        RunRequest request = all_ranges(3, {0, 1});
+        request.ranges[c.column] = {c.lo, c.hi};
+        const int fd = ::memfd_create("partial", 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EXIT(
+            {
+                OutputStream out;
+                out.fd = fd;
+                write_cluster(request, 0, out);
+            },
+            ::testing::ExitedWithCode(3), "^Floating point error: Domain\\.\nAbnormal program termination\r\n$");
+        std::string written(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
+        ASSERT_EQ(::pread(fd, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
+        EXPECT_EQ(written, c.expected_output);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+}  // namespace nubo

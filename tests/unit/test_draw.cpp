@@ -1,0 +1,175 @@
+#include <cmath>
+#include <cstring>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "format_text.hpp"
+#include "generator/draw.hpp"
+#include "random_fixture.hpp"
+
+namespace nubo {
+namespace {
+
+using testing::source_yielding;
+
+double draw_with(int r, float lo, float hi) {
+    RandomSource source = source_yielding(r);
+    return draw_in_range(source, QuantityRange{lo, hi});
+}
+
+// The draw as first designed, step by step: the index truncated to a signed
+// 64-bit integer and wrapped to 16 bits. Narrow ranges must give exactly its
+// values, bit for bit.
+double wrapped_index_draw(int r, float lo, float hi) {
+    const long double t = (static_cast<long double>(hi) - lo) * 100.0L + 1.0L;
+    long double u = t * r;
+    u = u / 32768.0L;
+    const auto k = static_cast<std::int16_t>(static_cast<std::int64_t>(u));
+    return static_cast<double>(k / 100.0L + lo);
+}
+
+TEST(Draw, RandomSourceFixtureYieldsTheChosenOutput) {
+    for (int r : {0, 1, 325, 16384, 32767}) {
+        RandomSource source = source_yielding(r);
+        EXPECT_EQ(next_random(source), r);
+    }
+}
+
+TEST(Draw, ChosenOutputs) {
+    struct Case {
+        float lo;
+        float hi;
+        int r;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 1, 0, "0.00"},        {0, 1, 324, "0.00"},      {0, 1, 325, "0.01"},
+        {0, 1, 16384, "0.50"},    {0, 1, 32443, "0.99"},    {0, 1, 32444, "1.00"},
+        {0, 1, 32767, "1.00"},    {1, 1, 0, "1.00"},        {1, 1, 32767, "1.00"},
+        {1, 0, 0, "1.00"},        {1, 0, 32767, "0.02"},    {0, 1000, 0, "0.00"},
+        {0, 1000, 32767, "999.97"}, {0, 1000, 16384, "500.00"}, {-1, 1, 16384, "0.00"},
+        // An index of -0 from a reversed range must not turn lo = -0 into "-0.00".
+        {-0.0f, -1, 0, "0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::describe(c.lo, c.hi, c.r));
+        EXPECT_EQ(testing::fixed_text(draw_with(c.r, c.lo, c.hi)), c.expected);
+    }
+}
+
+TEST(Draw, EqualBoundsGiveTheStoredFloat) {
+    // 0.1 is stored as 0.100000001490116119384765625 and that is what comes out.
+    for (int r : {0, 12345, 32767}) EXPECT_EQ(draw_with(r, 0.1f, 0.1f), 0.100000001490116119384765625);
+}
+
+TEST(Draw, FractionalLowerBoundCarriesItsRoundingError) {
+    // With lo = 0.1f one hundredth above it is 0.110000001490116..., not 0.11.
+    const double v = draw_with(325, 0.1f, 1.1f);
+    EXPECT_NEAR(v, 0.110000001490116119384765625, 1e-16);
+    EXPECT_NE(v, 0.11);
+}
+
+TEST(Draw, NarrowRangesMatchTheWrappedIndexDrawBitForBit) {
+    struct Case {
+        float lo;
+        float hi;
+    };
+    const Case cases[] = {
+        {0, 1}, {1, 0}, {1, 1}, {-1, 1}, {0.1f, 6.875f}, {-10, 10}, {1, 200}, {0, 327.67f}, {327.67f, 0},
+        {12345.67f, 12345.67f}, {-0.001f, -0.001f}, {1e20f, 1e20f}, {-5.5f, -300.25f},
+    };
+    for (const Case& c : cases) {
+        for (int r = 0; r < 32768; ++r) {
+            const double expected = wrapped_index_draw(r, c.lo, c.hi);
+            const double actual = draw_with(r, c.lo, c.hi);
+            if (std::memcmp(&expected, &actual, sizeof(double)) != 0) {
+                ADD_FAILURE() << testing::describe(c.lo, c.hi, r) << ": " << actual << " instead of " << expected;
+                break;
+            }
+        }
+    }
+}
+
+TEST(Draw, WideRangesStayInside) {
+    // The wrapped index sent 0..1000 to -327.68..327.67 and ended the run on
+    // widths above 9.2e16; every output must now land between the bounds.
+    constexpr float big = std::numeric_limits<float>::max();
+    struct Case {
+        float lo;
+        float hi;
+        double smallest_top;  // the largest value drawn must reach at least this
+    };
+    const Case cases[] = {
+        {0, 1000, 999.9},
+        {0, 1e17f, 0.9999e17},
+        {0, 1e30f, 0.9999e30},
+        {-1e6f, 1e6f, 0.9999e6},
+        {-big, big, 0.9999 * big},
+        {1000, 1e9f, 0.9999e9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::describe(c.lo, c.hi, -1));
+        double smallest = std::numeric_limits<double>::infinity();
+        double largest = -smallest;
+        for (int r = 0; r < 32768; ++r) {
+            const double v = draw_with(r, c.lo, c.hi);
+            smallest = std::fmin(smallest, v);
+            largest = std::fmax(largest, v);
+        }
+        EXPECT_EQ(smallest, c.lo);
+        EXPECT_LE(largest, c.hi);
+        EXPECT_GE(largest, c.smallest_top);
+    }
+}
+
+TEST(Draw, GridPointsShareTheOutputsEvenly) {
+    // For a width of W hundredths each of the W + 1 points takes
+    // 32768 / (W + 1) outputs, rounded down or up, both ends included. The
+    // bounds here are exact in binary, so that 100 * width + 1 is exactly W + 1.
+    struct Case {
+        float lo;
+        float hi;
+        int width;
+    };
+    const Case cases[] = {{0, 0.25f, 25}, {0, 0.5f, 50}, {0, 1, 100}, {-2.5f, 2.5f, 500},
+                          {0, 10, 1000}, {1, 200, 19900}, {0, 327, 32700}, {0, 327.5f, 32750}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::describe(c.lo, c.hi, -1));
+        std::vector<int> hits(static_cast<std::size_t>(c.width) + 1, 0);
+        for (int r = 0; r < 32768; ++r) {
+            const long double offset = static_cast<long double>(draw_with(r, c.lo, c.hi)) - c.lo;
+            const long double point = std::round(offset * 100.0L);
+            ASSERT_GE(point, 0);
+            ASSERT_LE(point, c.width);
+            ++hits[static_cast<std::size_t>(point)];
+        }
+        const int low = 32768 / (c.width + 1);
+        for (std::size_t k = 0; k < hits.size(); ++k) {
+            EXPECT_GE(hits[k], low) << "point " << k;
+            EXPECT_LE(hits[k], low + 1) << "point " << k;
+        }
+    }
+}
+
+TEST(DrawDeathTest, NonFiniteBoundEndsTheRunWithDomain) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float lo;
+        float hi;
+        int r;
+    };
+    const Case cases[] = {{0, inf, 0}, {0, inf, 5}, {-inf, 0, 5}, {inf, inf, 7}, {nan, 1, 3}, {0, nan, 0}, {-inf, inf, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::describe(c.lo, c.hi, c.r));
+        EXPECT_EXIT(draw_with(c.r, c.lo, c.hi), ::testing::ExitedWithCode(3),
+                    "^Floating point error: Domain\\.\nAbnormal program termination\r\n$");
+    }
+}
+
+}  // namespace
+}  // namespace nubo

@@ -1,0 +1,238 @@
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "format_text.hpp"
+
+namespace nubo {
+namespace {
+
+using testing::exponent_text;
+using testing::fixed_text;
+
+constexpr double DOUBLE_MAX = std::numeric_limits<double>::max();
+constexpr double DOUBLE_TRUE_MIN = std::numeric_limits<double>::denorm_min();
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+std::string printf_text(const char* format, double value) {
+    char buffer[512];
+    const int n = std::snprintf(buffer, sizeof buffer, format, value);
+    return {buffer, static_cast<std::size_t>(n)};
+}
+
+struct Case {
+    double value;
+    std::string expected;
+};
+
+TEST(FormatFixed, Cases) {
+    const Case cases[] = {
+        {0.0, "0.00"},
+        {-0.0, "-0.00"},
+        {1.5, "1.50"},
+        {-123.456, "-123.46"},
+        {0.01, "0.01"},
+        {0.1f, "0.10"},
+        {999.97, "999.97"},
+        {-0.001, "-0.00"},  // the sign stays when the digits round to zero
+        {-0.004999, "-0.00"},
+        {DOUBLE_TRUE_MIN, "0.00"},
+        {-DOUBLE_TRUE_MIN, "-0.00"},
+        {0.005, "0.01"},    // 0.005000000000000000104...: above the tie
+        {1.005, "1.00"},    // 1.00499999999999989...: below it
+        {2.675, "2.67"},
+        {0.995, "0.99"},
+        {99.995, "100.00"},  // 99.99500000000000454...: the carry adds a digit
+        {1e15, "1000000000000000.00"},
+        {9999999999999998.0, "9999999999999998.00"},
+        {123456789.125, "123456789.12"},
+        {INF, "inf"},
+        {-INF, "-inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(fixed_text(c.value), c.expected);
+    }
+}
+
+TEST(FormatFixed, TiesToEven) {
+    // Exact binary halves of a hundredth go to the even last digit.
+    const Case cases[] = {
+        {0.125, "0.12"}, {0.375, "0.38"}, {0.625, "0.62"}, {0.875, "0.88"}, {-0.125, "-0.12"},
+        {1.125, "1.12"}, {2.375, "2.38"}, {0.005859375, "0.01"},  // 0.005859375 is above the tie
+        {1048576.125, "1048576.12"}, {1048576.375, "1048576.38"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(fixed_text(c.value), c.expected);
+    }
+}
+
+TEST(FormatFixed, EighteenSignificantDigitsThenZeros) {
+    const Case cases[] = {
+        {1e16, "10000000000000000.00"},
+        {12345678901234568.0, "12345678901234568.00"},
+        {1e20, "100000000000000000000.00"},
+        // The float nearest 1e20 is 100000002004087734272.
+        {1e20f, "100000002004087734000.00"},
+        {-1e20f, "-100000002004087734000.00"},
+        // ...677877719597056: the 19th digit rounds the 18th up.
+        {123456789012345678901234567890.0, "123456789012345678000000000000.00"},
+        {static_cast<double>(std::numeric_limits<float>::max()), "340282346638528860000000000000000000000.00"},
+        {DOUBLE_MAX, "179769313486231571" + std::string(291, '0') + ".00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.substr(0, 40));
+        EXPECT_EQ(fixed_text(c.value), c.expected);
+        EXPECT_LE(c.expected.size(), MAX_FIXED_CHARS);
+    }
+}
+
+TEST(FormatFixed, DiffersFromPrintfOnlyPastEighteenDigits) {
+    EXPECT_EQ(printf_text("%.2f", 1e20f), "100000002004087734272.00");
+    EXPECT_NE(fixed_text(1e20f), printf_text("%.2f", 1e20f));
+}
+
+TEST(FormatExponent, Cases) {
+    const Case cases[] = {
+        {0.0, "0.000000e+00"},
+        {-0.0, "-0.000000e+00"},
+        {1.5, "1.500000e+00"},
+        {0.21, "2.100000e-01"},
+        {12345.67f, "1.234567e+04"},
+        {0.000015f, "1.500000e-05"},
+        {-123.456, "-1.234560e+02"},
+        {1e100, "1.000000e+100"},
+        {1e-100, "1.000000e-100"},
+        {1e22, "1.000000e+22"},
+        {static_cast<double>(std::numeric_limits<float>::max()), "3.402823e+38"},
+        {static_cast<double>(std::numeric_limits<float>::denorm_min()), "1.401298e-45"},
+        {DOUBLE_MAX, "1.797693e+308"},
+        {std::numeric_limits<double>::min(), "2.225074e-308"},
+        {DOUBLE_TRUE_MIN, "4.940656e-324"},
+        {-DOUBLE_TRUE_MIN, "-4.940656e-324"},
+        {INF, "inf"},
+        {std::numeric_limits<double>::quiet_NaN(), "nan"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(exponent_text(c.value), c.expected);
+        EXPECT_LE(c.expected.size(), MAX_EXPONENT_CHARS);
+    }
+}
+
+TEST(FormatExponent, TiesToEvenAndCarry) {
+    const Case cases[] = {
+        {1048576.5, "1.048576e+06"}, {1048577.5, "1.048578e+06"}, {123456.25, "1.234562e+05"},
+        {123456.75, "1.234568e+05"}, {9999998.5, "9.999998e+06"}, {9999999.5, "1.000000e+07"},
+        {9999999.4, "9.999999e+06"}, {0.99999996, "1.000000e+00"}, {0.9999999499, "9.999999e-01"}, {-9999999.5, "-1.000000e+07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(exponent_text(c.value), c.expected);
+    }
+}
+
+// Random doubles spread over a range of binary exponents, from a fixed seed
+// so that every run checks the same values.
+struct Sampler {
+    std::mt19937_64 bits{20111507};
+
+    double with_exponent_between(int low, int high) {
+        std::uniform_int_distribution<int> exponent(low, high);
+        const double mantissa = 1.0 + static_cast<double>(bits() >> 12) * 0x1p-52;
+        const double v = std::ldexp(mantissa, exponent(bits));
+        return (bits() & 1) != 0 ? -v : v;
+    }
+
+    // Values the way the draw makes them: a float bound plus hundredths.
+    double like_a_draw() {
+        std::uniform_int_distribution<int> index(0, 32767);
+        const auto lo = static_cast<float>(with_exponent_between(-20, 40));
+        return static_cast<double>(index(bits) / 100.0L + lo);
+    }
+};
+
+TEST(FormatFixed, AgreesWithPrintfBelow1e16) {
+    Sampler sampler;
+    int checked = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const double v = i % 2 == 0 ? sampler.with_exponent_between(-40, 53) : sampler.like_a_draw();
+        if (!(std::fabs(v) < 1e16)) continue;
+        ++checked;
+        const std::string expected = printf_text("%.2f", v);
+        if (fixed_text(v) != expected) {
+            ADD_FAILURE() << "value " << printf_text("%.17g", v) << ": " << fixed_text(v) << " instead of " << expected;
+            break;
+        }
+    }
+    EXPECT_GT(checked, 500000);
+}
+
+// The fixed text of 18 significant digits and the decimal exponent of the
+// first, with zeros for every later digit position.
+std::string fixed_from_digits(bool negative, std::uint64_t digits18, int exponent) {
+    if (digits18 == 1000000000000000000ULL) {  // a carry out of the 18th digit
+        digits18 /= 10;
+        ++exponent;
+    }
+    const std::string digits = std::to_string(digits18);
+    const int integer_digits = exponent + 1;
+    std::string text = negative ? "-" : "";
+    text += digits.substr(0, static_cast<std::size_t>(std::min(integer_digits, 18)));
+    if (integer_digits > 18) text += std::string(static_cast<std::size_t>(integer_digits - 18), '0');
+    text += '.';
+    text += integer_digits >= 18 ? "00" : digits.substr(static_cast<std::size_t>(integer_digits)) + "0";
+    return text;
+}
+
+TEST(FormatFixed, EighteenDigitsFrom1e16WithinTheScalingPrecision) {
+    // Past 1e16 the 18 digits come from a value scaled in extended precision,
+    // which resolves the digit after them to about a sixteenth. So they must
+    // be the exact value's 18 digits truncated or one more, and the correctly
+    // rounded ones wherever the rest lies clear of a tie.
+    Sampler sampler;
+    for (int i = 0; i < 200000; ++i) {
+        const double v = sampler.with_exponent_between(54, 1023);
+        const std::string exact = printf_text("%.30e", v);  // [-]d.(30 digits)e+XXX
+        const bool negative = exact[0] == '-';
+        const std::size_t first = negative ? 1 : 0;
+        const std::size_t e = exact.find('e');
+        const std::string digits = exact.substr(first, 1) + exact.substr(first + 2, e - first - 2);
+        const int exponent = std::stoi(exact.substr(e + 1));
+        const std::uint64_t truncated = std::stoull(digits.substr(0, 18));
+        const double rest = std::stod("0." + digits.substr(18));
+        const std::string actual = fixed_text(v);
+        const std::string down = fixed_from_digits(negative, truncated, exponent);
+        const std::string up = fixed_from_digits(negative, truncated + 1, exponent);
+        const bool clear_of_tie = std::fabs(rest - 0.5) > 0.1;
+        const std::string& nearest = rest > 0.5 ? up : down;
+        const bool ok = clear_of_tie ? actual == nearest : (actual == down || actual == up);
+        if (!ok) {
+            ADD_FAILURE() << "value " << exact << ": " << actual;
+            break;
+        }
+    }
+}
+
+TEST(FormatExponent, AgreesWithPrintf) {
+    Sampler sampler;
+    for (int i = 0; i < 1000000; ++i) {
+        const double v = i % 2 == 0 ? sampler.with_exponent_between(-1074, 1023) : sampler.like_a_draw();
+        const std::string expected = printf_text("%e", v);
+        if (exponent_text(v) != expected) {
+            ADD_FAILURE() << "value " << printf_text("%.17g", v) << ": " << exponent_text(v) << " instead of " << expected;
+            break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nubo
