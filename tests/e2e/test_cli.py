@@ -1,0 +1,854 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the nubo executable.
+
+Usage: python3 test_cli.py --nubo PATH/TO/nubo [unittest options]
+
+The random source is seeded from the clock, so every run that draws is made
+under libfaketime with a frozen clock whose low 16 bits are the wanted seed.
+Expected tables come from oracle.py, an exact-arithmetic model of the program,
+or are typed in literally where the behaviour is pinned down by hand.
+"""
+
+import datetime
+import itertools
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+# Keep the source tree free of __pycache__ when run from a build.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import oracle  # noqa: E402
+
+
+def _take_option(name):
+    """Remove `--name VALUE` / `--name=VALUE` from sys.argv and return VALUE."""
+    for i, arg in enumerate(sys.argv[1:], start=1):
+        if arg == name and i + 1 < len(sys.argv):
+            value = sys.argv[i + 1]
+            del sys.argv[i:i + 2]
+            return value
+        if arg.startswith(name + "="):
+            del sys.argv[i]
+            return arg[len(name) + 1:]
+    return None
+
+
+NUBO = None
+FAKETIME_LIB = None
+FAKETIME_LIB_CANDIDATES = (
+    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/faketime/libfaketime.so.1",
+    "/usr/local/lib/faketime/libfaketime.so.1",
+    "/usr/lib64/faketime/libfaketime.so.1",
+)
+
+TIMEOUT = 60  # seconds for any single run; the slowest writes 70000 lines
+
+# Every draw needs a clock reading; 65536 * 20000 s is 2011-07-15 08:53:20 UTC.
+SEED_BLOCK = 20000
+
+USAGE = (
+    b"Generatore pseudo-casuale di cluster\n"
+    b"Uso: nubo NOBJ  x0 x1  y0 y1  z0 z1  vx0 vx1  vy0 vy1  vz0 vz1  m0 m1\n"
+    b"          NOBJ    = numero oggetti da calcolare\n"
+    b"          x0 x1   = intervallo posizioni ammesse su X\n"
+    b"          y0 y1   = intervallo posizioni ammesse su Y\n"
+    b"          z0 z1   = intervallo posizioni ammesse su Z\n"
+    b"          vx0 vx1 = intervallo velocita' ammesse su X\n"
+    b"          vy0 vy1 = intervallo velocita' ammesse su Y\n"
+    b"          vz0 vz1 = intervallo velocita' ammesse su Z\n"
+    b"          m0 m1   = intervallo masse\n"
+)
+
+WRITE_ERROR = b"nubo: write error: No space left on device\n"
+
+UNIT = ("0", "1")
+WORKLOAD = [("0", "100"), ("0", "100"), ("0", "100"),
+            ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
+
+SEEDS = (0, 1, 12345, 65535)
+
+
+# ---------------------------------------------------------------------------
+# Running the program
+
+
+def clock_text(reading):
+    """libfaketime absolute time (no '@', so the clock stays frozen)."""
+    moment = datetime.datetime.fromtimestamp(reading, datetime.timezone.utc)
+    return moment.strftime("%Y-%m-%d %H:%M:%S")
+
+
+def base_env():
+    env = {k: v for k, v in os.environ.items()
+           if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE", "LOCPATH",
+                                                 "LD_PRELOAD") or k.startswith("FAKETIME"))}
+    env["LC_ALL"] = "C"
+    return env
+
+
+def clock_env(seed=None, reading=None):
+    """Environment freezing the clock at `reading`, or at a reading whose low
+    16 bits are `seed`.  The library is preloaded directly rather than through
+    the faketime wrapper: the wrapper runs the program as its child and turns a
+    death by SIGPIPE into its own exit status and message."""
+    if reading is None:
+        reading = SEED_BLOCK * 65536 + seed
+    env = base_env()
+    env["TZ"] = "UTC"
+    env["FAKETIME"] = clock_text(reading)
+    env["LD_PRELOAD"] = FAKETIME_LIB
+    return env
+
+
+def run_nubo(args, seed=None, reading=None, env=None, stdout=subprocess.PIPE,
+             argv0=None, timeout=TIMEOUT):
+    if env is None:
+        env = clock_env(seed, reading) if (seed is not None or reading is not None) else base_env()
+    argv = [argv0 if argv0 is not None else NUBO] + list(args)
+    return subprocess.run(argv, executable=NUBO, env=env, stdin=subprocess.DEVNULL,
+                          stdout=stdout, stderr=subprocess.PIPE, timeout=timeout)
+
+
+def run_into_reader(args, seed, read):
+    """Runs nubo with its stdout on a pipe that read(pipe) consumes and the
+    test then closes, as a reader that quits early does. Returns what read
+    returned, nubo's exit status (negative for a signal) and its stderr."""
+    with tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen([NUBO] + args, env=clock_env(seed), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=err)
+        try:
+            consumed = read(proc.stdout)
+            proc.stdout.close()
+            status = proc.wait(timeout=TIMEOUT)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        err.seek(0)
+        return consumed, status, err.read()
+
+
+def make_args(count, ranges):
+    """Command line for `count` objects; `ranges` holds seven (lo, hi) texts."""
+    assert len(ranges) == 7
+    args = [str(count)]
+    for lo, hi in ranges:
+        args += [lo, hi]
+    return args
+
+
+def with_range(base, column, pair):
+    ranges = list(base)
+    ranges[column] = pair
+    return ranges
+
+
+def split_columns(line):
+    """The seven number texts of one object line."""
+    assert line.endswith(b" \t4\n"), line
+    return line[:-len(b" \t4\n")].decode("ascii").split(" \t ")
+
+
+class NuboTestCase(unittest.TestCase):
+    maxDiff = 4000
+
+    def assertSameTable(self, actual, expected):
+        """Compare two tables, reporting the first differing line rather than
+        a diff of kilobytes."""
+        if actual == expected:
+            return
+        a_lines = actual.split(b"\n")
+        e_lines = expected.split(b"\n")
+        for n, (a, e) in enumerate(zip(a_lines, e_lines)):
+            if a != e:
+                self.assertEqual(a, e, "first difference at line %d" % (n + 1))
+        self.assertEqual(len(a_lines), len(e_lines), "different number of lines")
+        self.assertEqual(actual, expected)
+
+    def assertRunMatchesOracle(self, args, seed):
+        result = run_nubo(args, seed=seed)
+        out, err, status = oracle.run(seed, args)
+        self.assertEqual(result.stderr, err)
+        self.assertEqual(result.returncode, status)
+        self.assertSameTable(result.stdout, out)
+        return result
+
+
+# ---------------------------------------------------------------------------
+# The model itself, checked against values that follow from the definitions
+
+
+class OracleSelfCheck(unittest.TestCase):
+    def test_generator_first_outputs(self):
+        self.assertEqual(list(itertools.islice(oracle.lcg_outputs(0), 8)),
+                         [0, 346, 130, 10982, 1090, 11656, 7117, 17595])
+        # Seeding with 1 lands on the state reached after one step from 0.
+        self.assertEqual(list(itertools.islice(oracle.lcg_outputs(1), 7)),
+                         [346, 130, 10982, 1090, 11656, 7117, 17595])
+
+    def test_round_extended(self):
+        one = oracle.Fraction(1)
+        ulp = oracle.Fraction(1, 1 << 63)  # spacing of the format just above 1
+        cases = [
+            (one + ulp, one + ulp),                 # representable
+            (one + ulp / 2, one),                   # tie, 1 is even
+            (one + 3 * ulp / 2, one + 2 * ulp),     # tie, goes to the even side
+            (one + ulp / 2 + ulp / 1024, one + ulp),
+            (-(one + ulp / 2), -one),
+            # 1/3 lies in [1/4, 1/2), where the spacing is 2**-65; 2**65 is
+            # 2 modulo 3, so the nearest multiple is (2**65 + 1) / 3 of them.
+            (oracle.Fraction(1, 3), oracle.Fraction((2 ** 65 + 1) // 3, 2 ** 65)),
+            (oracle.Fraction(2 ** 64 + 1), oracle.Fraction(2 ** 64)),      # tie, even
+            (oracle.Fraction(2 ** 65 + 3), oracle.Fraction(2 ** 65 + 4)),  # above half
+            (oracle.Fraction(3 * 2 ** 70 + 2 ** 8), oracle.Fraction(3 * 2 ** 70 + 2 ** 8)),
+            (oracle.Fraction(0), oracle.Fraction(0)),
+        ]
+        for x, expected in cases:
+            with self.subTest(x=x):
+                self.assertEqual(oracle.round_extended(x), expected)
+
+    def test_round_double(self):
+        # Spacing of doubles in [2**62, 2**63) is 1024.
+        base = 5129337408655360 * 1024
+        cases = [(base + 1, base), (base + 511, base), (base + 512, base),
+                 (base + 513, base + 1024), (base + 1024 + 512, base + 2048),
+                 (oracle.Fraction(1, 10), 0.1)]
+        for x, expected in cases:
+            with self.subTest(x=x):
+                self.assertEqual(oracle.round_double(oracle.Fraction(x)), float(expected))
+
+    def test_draw_grid(self):
+        cases = [
+            ((0.0, 1.0), [(0, 0.0), (324, 0.0), (325, 0.01), (16384, 0.5),
+                          (32443, 0.99), (32444, 1.0), (32767, 1.0)]),
+            ((1.0, 1.0), [(0, 1.0), (12345, 1.0), (32767, 1.0)]),
+            ((1.0, 0.0), [(0, 1.0), (32767, 0.02)]),
+            ((0.0, 1000.0), [(0, 0.0), (32767, 999.97)]),
+        ]
+        for (lo, hi), points in cases:
+            for r, value in points:
+                with self.subTest(lo=lo, hi=hi, r=r):
+                    self.assertEqual("%.2f" % oracle.draw_in_range(lo, hi, r),
+                                     "%.2f" % value)
+
+    def test_draw_ranges_over_all_outputs(self):
+        reversed_values = {"%.2f" % oracle.draw_in_range(1.0, 0.0, r) for r in range(32768)}
+        self.assertNotIn("0.00", reversed_values)
+        self.assertNotIn("0.01", reversed_values)
+        wide = [oracle.draw_in_range(0.0, 1000.0, r) for r in range(32768)]
+        self.assertGreaterEqual(min(wide), 0.0)
+        self.assertLessEqual(max(wide), 1000.0)
+
+    def test_bound_reading(self):
+        cases = [("0.1", struct.unpack("<f", struct.pack("<f", 0.1))[0]),
+                 ("1000000.01", 1000000.0), ("abc", 0.0), ("1e", 1.0),
+                 ("  -3", -3.0), ("0x10", 0.0), ("1e-400", 0.0)]
+        for text, value in cases:
+            with self.subTest(text=text):
+                self.assertEqual(oracle.read_bound(text), value)
+        for text in ("1e39", "-1e39", "1e400", "3.4028236e38"):
+            with self.subTest(text=text):
+                self.assertRaises(oracle.Overflow, oracle.read_bound, text)
+
+
+# ---------------------------------------------------------------------------
+# Usage
+
+
+class UsageTests(NuboTestCase):
+    def test_wrong_argument_counts_print_usage(self):
+        run_args = make_args(2, [UNIT] * 7)
+        cases = {
+            0: [],
+            1: ["5"],
+            14: run_args[:14],
+            16: run_args + ["1"],
+            20: run_args + ["1", "2", "3", "4", "5"],
+        }
+        for n, args in cases.items():
+            with self.subTest(arguments=n):
+                self.assertEqual(len(args), n)
+                result = run_nubo(args, seed=0)
+                self.assertEqual(result.stdout, USAGE)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+
+    def test_usage_names_nubo_whatever_the_program_name(self):
+        for argv0 in ("generatore", "/tmp/x/other-name", ""):
+            with self.subTest(argv0=argv0):
+                result = run_nubo([], argv0=argv0)
+                self.assertEqual(result.stdout, USAGE)
+                self.assertEqual(result.returncode, 0)
+
+    def test_usage_wins_over_bad_bounds(self):
+        # The count of arguments is looked at before any of them is read.
+        args = make_args(1, [("1e39", "+NAN")] * 7)[:14]
+        result = run_nubo(args, seed=0)
+        self.assertEqual((result.stdout, result.stderr, result.returncode), (USAGE, b"", 0))
+
+
+# ---------------------------------------------------------------------------
+# Known tables
+
+
+class KnownTables(NuboTestCase):
+    def test_seed0_unit_ranges_literal(self):
+        result = run_nubo(make_args(2, [UNIT] * 7), seed=0)
+        self.assertEqual(result.stdout,
+                         b"0.00 \t 0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t 2.100000e-01 \t4\n"
+                         b"0.54 \t 0.19 \t 0.70 \t 0.95 \t 0.27 \t 0.44 \t 1.100000e-01 \t4\n")
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.returncode, 0)
+
+    def test_seed1_is_seed0_shifted_by_one_draw(self):
+        result = run_nubo(make_args(1, [UNIT] * 7), seed=1)
+        self.assertEqual(result.stdout,
+                         b"0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t 0.21 \t 5.400000e-01 \t4\n")
+        self.assertEqual(result.returncode, 0)
+
+    def test_seed0_unit_ranges_against_model(self):
+        self.assertRunMatchesOracle(make_args(2, [UNIT] * 7), 0)
+
+    def test_typical_run(self):
+        args = "2 0 1 0 1 0 1 -1 1 -1 1 -1 1 1 2".split()
+        for seed in SEEDS:
+            with self.subTest(seed=seed):
+                result = self.assertRunMatchesOracle(args, seed)
+                self.assertEqual(result.stdout.count(b"\n"), 2)
+
+
+class ClockSeed(NuboTestCase):
+    def test_only_low_16_bits_of_clock_matter(self):
+        args = make_args(20, WORKLOAD)
+        for seed in (0, 1, 4660):
+            expected = oracle.expected_stdout(seed, args)
+            for block in (0, 20000, 30000, 40000):  # 1970 .. 2053
+                reading = block * 65536 + seed
+                with self.subTest(seed=seed, reading=reading):
+                    result = run_nubo(args, reading=reading)
+                    self.assertEqual(result.returncode, 0)
+                    self.assertSameTable(result.stdout, expected)
+
+    def test_next_second_gives_next_seed(self):
+        args = make_args(20, WORKLOAD)
+        outputs = [run_nubo(args, reading=SEED_BLOCK * 65536 + s).stdout for s in (7, 8)]
+        self.assertNotEqual(outputs[0], outputs[1])
+        self.assertSameTable(outputs[1], oracle.expected_stdout(8, args))
+
+    def test_same_second_same_table(self):
+        args = make_args(50, WORKLOAD)
+        first = run_nubo(args, seed=999).stdout
+        second = run_nubo(args, seed=999).stdout
+        self.assertEqual(first, second)
+        self.assertEqual(first.count(b"\n"), 50)
+
+
+# ---------------------------------------------------------------------------
+# Whole tables against the model
+
+
+TABLE_SETS = {
+    "workload": WORKLOAD,
+    "narrow": [("0", "0.01"), ("0", "0.02"), ("0.5", "0.51"), ("5", "5.05"),
+               ("-0.01", "0"), ("0", "0.1"), ("0", "0.05")],
+    "reversed": [("1", "0"), ("0", "-1"), ("100", "0"), ("-5", "-10"),
+                 ("0.02", "0"), ("1e6", "-1e6"), ("1", "0")],
+    "equal": [("1", "1"), ("-1", "-1"), ("0", "0"), ("-0", "-0"),
+              ("0.1", "0.1"), ("6.875", "6.875"), ("2.5", "2.5")],
+    "fractional": [("0.1", "0.2"), ("6.875", "7.5"), ("0.01", "0.99"),
+                   ("1.005", "1.015"), ("-0.3", "0.7"), ("0.333", "0.667"),
+                   ("0.1", "0.9")],
+    "negative": [("-10", "-5"), ("-1", "1"), ("-100", "-99.5"), ("-0.5", "-0.25"),
+                 ("-1e3", "-1e2"), ("-3.3", "-1.1"), ("-2", "-1")],
+    "signed zeros": [("-0", "-1"), ("-0", "0"), ("0", "-0"), ("-0", "0.05"),
+                     ("-0.01", "-0"), ("-0", "1"), ("-0", "-0.5")],
+    "wide": [("0", "1000"), ("-1e6", "1e6"), ("0", "1e17"), ("0", "9e16"),
+             ("1e18", "9e18"), ("-9e18", "-1e18"), ("0", "1e30")],
+    # Ranges where the rounding of the intermediates shows in the digits:
+    # 2**-60 vanishes from the width in 64-bit precision, so t is exactly 24576
+    # and u lands on whole numbers (exact arithmetic would fall just short);
+    # around 1e15 a draw carried out in double precision gets other hundredths.
+    "rounding probes": [("8.673617379884035e-19", "245.75"), ("-9e15", "0"),
+                        ("1e15", "2e15"), ("-1e15", "1e15"), ("1e13", "2e13"),
+                        ("5e14", "6e14"), ("1e15", "2e15")],
+    "wider": [("-1e18", "0"), ("0", "1e18"), ("-5e16", "5e16"), ("0", "32767"),
+              ("0", "327.67"), ("0", "327.68"), ("-3.4e38", "3.4e38")],
+}
+
+# The mass column is the only one in exponent notation, so its interesting
+# ranges get a run each.
+MASS_RANGES = [
+    ("0.000015", "0.000015"), ("12345.67", "12345.67"), ("1e-30", "1e30"),
+    ("-1e-3", "1e-3"), ("1e-40", "1e-40"), ("-3.4e38", "3.4e38"),
+    ("0", "0.05"), ("99999", "100001"), ("-1e-30", "0.5"), ("1", "200"),
+]
+
+TABLE_OBJECTS = 300
+
+
+class ModelTables(NuboTestCase):
+    def test_tables(self):
+        for name, ranges in TABLE_SETS.items():
+            args = make_args(TABLE_OBJECTS, ranges)
+            for seed in SEEDS:
+                with self.subTest(set=name, seed=seed):
+                    result = self.assertRunMatchesOracle(args, seed)
+                    self.assertEqual(result.stdout.count(b"\n"), TABLE_OBJECTS)
+
+    def test_mass_exponents(self):
+        for pair in MASS_RANGES:
+            args = make_args(200, with_range([UNIT] * 7, 6, pair))
+            for seed in SEEDS:
+                with self.subTest(mass=pair, seed=seed):
+                    self.assertRunMatchesOracle(args, seed)
+
+
+class ColumnTexts(NuboTestCase):
+    """Equal bounds make a column constant, so its text can be written down."""
+
+    CASES = [
+        (0, "-0.001", "-0.00"),
+        (1, "0.125", "0.12"),
+        (2, "0.375", "0.38"),
+        (3, "1e20", "100000002004087734000.00"),
+        (6, "1.5", "1.500000e+00"),
+        (6, "12345.67", "1.234567e+04"),
+        (6, "0.000015", "1.500000e-05"),
+        (4, "1000000.01", "1000000.00"),
+        (5, "0.625", "0.62"),
+        (0, "-0.125", "-0.12"),
+        (1, "0.875", "0.88"),
+        (1, "2.675", "2.67"),       # single precision puts it below the half
+        (1, "0.005", "0.00"),
+        (2, "-1e20", "-100000002004087734000.00"),
+        (3, "1e30", "1000000015047466220000000000000.00"),
+        (4, "1e18", "999999984306749440.00"),
+        (5, "1e19", "9999999980506447870.00"),
+        (0, "1e17", "99999998430674944.00"),
+        (1, "16777217", "16777216.00"),
+        (2, "1e-45", "0.00"),
+        (3, "-1e-45", "-0.00"),
+        (4, "-0", "0.00"),          # +0 from the grid plus -0 is +0
+        (6, "-0", "0.000000e+00"),
+        (6, "0", "0.000000e+00"),
+        (6, "1e-45", "1.401298e-45"),
+        (6, "1e-40", "9.999946e-41"),
+        (6, "1e-50", "0.000000e+00"),
+        (6, "1234567.5", "1.234568e+06"),
+        (6, "1234568.5", "1.234568e+06"),
+        (6, "3.4028235e38", "3.402823e+38"),
+        (6, "-3.4028235e38", "-3.402823e+38"),
+        (6, "0.1", "1.000000e-01"),
+        (6, "-2.5", "-2.500000e+00"),
+        (6, "1e30", "1.000000e+30"),
+    ]
+
+    def test_constant_columns(self):
+        for column, text, expected in self.CASES:
+            args = make_args(4, with_range(WORKLOAD, column, (text, text)))
+            with self.subTest(column=column, text=text):
+                result = run_nubo(args, seed=31337)
+                self.assertEqual(result.returncode, 0)
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), 4)
+                for line in lines:
+                    self.assertEqual(split_columns(line)[column], expected)
+                self.assertSameTable(result.stdout, oracle.expected_stdout(31337, args))
+
+    def test_line_layout(self):
+        result = run_nubo(make_args(3, WORKLOAD), seed=5)
+        for line in result.stdout.splitlines(keepends=True):
+            fields = split_columns(line)
+            self.assertEqual(len(fields), 7)
+            self.assertFalse(line.startswith(b" "))
+            for text in fields[:6]:
+                self.assertRegex(text, r"^-?[0-9]+\.[0-9]{2}$")
+            self.assertRegex(fields[6], r"^-?[0-9]\.[0-9]{6}e[+-][0-9]{2,3}$")
+
+
+# ---------------------------------------------------------------------------
+# Reading of the arguments
+
+
+def _tie_texts():
+    """Two 10,000-character bounds that sit a hair away from a point halfway
+    between two single-precision neighbours near 1.2e17.  Rounded to double
+    first, each lands exactly on the halfway point and then goes to the even
+    neighbour; rounded straight to single precision it would go the other way."""
+    a = oracle.float32(1.2e17)
+    ulp = 2.0 ** (math.frexp(a)[1] - 24)
+    odd = a if (int(a / ulp) & 1) else a + ulp
+    below_tie = int(odd - ulp / 2)  # between even odd-ulp and odd
+    above_tie = int(odd + ulp / 2)  # between odd and even odd+ulp
+    up_text = str(below_tie) + "."
+    up_text += "0" * (10000 - len(up_text) - 1) + "1"
+    down_text = str(above_tie - 1) + "."
+    down_text += "9" * (10000 - len(down_text))
+    return [(up_text, odd - ulp), (down_text, odd + ulp)]
+
+
+LONG_ZEROS = "0" * 9997 + "2.5"
+LONG_SEVEN = "7." + "0" * 9998
+LONG_TINY = "0." + "0" * 9997 + "1"
+
+
+class LenientBounds(NuboTestCase):
+    # (text, x column text, mass column text) with the text as both bounds.
+    CASES = [
+        ("abc", "0.00", "0.000000e+00"),
+        ("", "0.00", "0.000000e+00"),
+        ("2.5e1", "25.00", "2.500000e+01"),
+        ("  -3", "-3.00", "-3.000000e+00"),
+        ("\t\n\v\f\r 7", "7.00", "7.000000e+00"),
+        ("1e", "1.00", "1.000000e+00"),
+        ("1e+", "1.00", "1.000000e+00"),
+        ("1e-", "1.00", "1.000000e+00"),
+        (".", "0.00", "0.000000e+00"),
+        ("inf", "0.00", "0.000000e+00"),
+        ("+inf", "0.00", "0.000000e+00"),
+        ("INF", "0.00", "0.000000e+00"),
+        ("-inf", "0.00", "0.000000e+00"),
+        ("NAN", "0.00", "0.000000e+00"),
+        ("+nan", "0.00", "0.000000e+00"),
+        ("+-5", "0.00", "0.000000e+00"),
+        ("1.5.3", "1.50", "1.500000e+00"),
+        ("-.5", "-0.50", "-5.000000e-01"),
+        (".5e1", "5.00", "5.000000e+00"),
+        ("5.", "5.00", "5.000000e+00"),
+        ("1E2", "100.00", "1.000000e+02"),
+        ("1e+2x", "100.00", "1.000000e+02"),
+        ("0x1A", "0.00", "0.000000e+00"),
+        ("1,5", "1.00", "1.000000e+00"),
+        ("12abc", "12.00", "1.200000e+01"),
+        ("1e-400", "0.00", "0.000000e+00"),
+        ("-1e-400", "0.00", "0.000000e+00"),
+        (LONG_ZEROS, "2.50", "2.500000e+00"),
+        (LONG_SEVEN, "7.00", "7.000000e+00"),
+        (LONG_TINY, "0.00", "0.000000e+00"),
+    ]
+
+    def test_constant_columns(self):
+        for text, x_text, m_text in self.CASES:
+            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
+            args = make_args(3, ranges)
+            with self.subTest(text=text[:24]):
+                result = run_nubo(args, seed=2024)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), 3)
+                for line in lines:
+                    fields = split_columns(line)
+                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
+                self.assertSameTable(result.stdout, oracle.expected_stdout(2024, args))
+
+    def test_lenient_text_as_one_bound_of_a_range(self):
+        # The read value takes part in the width, not only in the offset.
+        pairs = [("2.5e1", "30"), ("  -3", "3"), ("abc", "1"), ("1e", "2.5"),
+                 ("1.5.3", "-1"), (LONG_ZEROS, "10")]
+        for lo, hi in pairs:
+            args = make_args(50, with_range(WORKLOAD, 2, (lo, hi)))
+            for seed in (0, 4321):
+                with self.subTest(lo=lo[:24], hi=hi, seed=seed):
+                    self.assertRunMatchesOracle(args, seed)
+
+    def test_long_text_rounds_through_double(self):
+        for text, value in _tie_texts():
+            expected = oracle.format_fixed(value)
+            with self.subTest(text=text[:24] + "..."):
+                self.assertEqual(len(text), 10000)
+                self.assertEqual(oracle.read_bound(text), value)
+                args = make_args(3, with_range(WORKLOAD, 1, (text, text)))
+                result = run_nubo(args, seed=77)
+                self.assertEqual(result.returncode, 0)
+                for line in result.stdout.splitlines(keepends=True):
+                    self.assertEqual(split_columns(line)[1], expected)
+
+
+# ---------------------------------------------------------------------------
+# The object count
+
+
+class ObjectCount(NuboTestCase):
+    CASES = [
+        ("12abc", 12), ("abc", 0), ("+7", 7), ("-5", 0), ("0", 0), ("-0", 0),
+        ("", 0), (" \t3", 3), ("3.9", 3), ("0x10", 0), ("0012", 12), ("+-3", 0),
+        ("1e3", 1), ("-99999999999999999999999", 0), ("-9223372036854775808", 0),
+        ("70000", 70000), ("40000", 40000), ("65537", 65537), ("32768", 32768),
+    ]
+
+    def test_counts(self):
+        for text, lines in self.CASES:
+            args = make_args(text, [UNIT] * 7)
+            with self.subTest(count=text):
+                result = run_nubo(args, seed=12345)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout.count(b"\n"), lines)
+                self.assertSameTable(result.stdout, oracle.expected_stdout(12345, args))
+
+    def test_huge_counts_keep_writing(self):
+        # Saturated counts would run for ages: read a few KB, close the pipe
+        # and expect the default SIGPIPE disposition to end the run.
+        wanted = 16384
+        for text in ("99999999999999999999999", "9223372036854775807"):
+            args = make_args(text, WORKLOAD)
+            expected = b"".join(oracle.iter_lines(4321, args, limit=wanted // 40))
+            self.assertGreater(len(expected), wanted)
+            with self.subTest(count=text):
+                data, status, err = run_into_reader(args, 4321, lambda pipe: pipe.read(wanted))
+                self.assertEqual(len(data), wanted)
+                self.assertEqual(data, expected[:wanted])
+                self.assertEqual(status, -signal.SIGPIPE)
+                self.assertEqual(err, b"")
+
+
+# ---------------------------------------------------------------------------
+# Fatal arithmetic errors
+
+
+class OverflowReports(NuboTestCase):
+    def assertOverflow(self, args):
+        result = run_nubo(args, seed=0)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(result.stderr, oracle.OVERFLOW_REPORT)
+        self.assertEqual(result.returncode, 3)
+
+    def test_every_bound_position(self):
+        base = make_args(3, [UNIT] * 7)
+        for position in range(2, 16):
+            for text in ("1e39", "-1e39", "1e400"):
+                args = list(base)
+                args[position - 1] = text
+                with self.subTest(position=position, text=text):
+                    self.assertOverflow(args)
+
+    def test_other_overflowing_texts(self):
+        texts = ["3.4028236e38", "-3.4028236e38", "1.8e308", "-1.8e308",
+                 "1e99999", " +1e39x", "1" * 10000]
+        for text in texts:
+            with self.subTest(text=text[:24]):
+                self.assertOverflow(make_args(3, with_range(WORKLOAD, 3, ("0", text))))
+
+    def test_largest_single_is_no_overflow(self):
+        args = make_args(2, with_range(WORKLOAD, 6, ("3.4028235e38", "-3.4028235e38")))
+        self.assertRunMatchesOracle(args, 0)
+
+    def test_overflow_comes_before_any_draw(self):
+        cases = {
+            "count zero": make_args(0, with_range([UNIT] * 7, 6, ("1", "1e39"))),
+            "negative count": make_args(-4, with_range([UNIT] * 7, 0, ("1e39", "1"))),
+            "earlier NaN": make_args(3, with_range(with_range([UNIT] * 7, 0, ("+NAN", "1")),
+                                                   6, ("1", "1e39"))),
+        }
+        for name, args in cases.items():
+            with self.subTest(case=name):
+                self.assertOverflow(args)
+
+
+class DomainReports(NuboTestCase):
+    def assertDomain(self, args, seed, expected_stdout=None):
+        result = run_nubo(args, seed=seed)
+        out, err, status = oracle.run(seed, args)
+        self.assertEqual((err, status), (oracle.DOMAIN_REPORT, 3))  # the model agrees
+        if expected_stdout is not None:
+            self.assertEqual(out, expected_stdout)
+        self.assertEqual(result.stdout, out)
+        self.assertEqual(result.stderr, oracle.DOMAIN_REPORT)
+        self.assertEqual(result.returncode, 3)
+
+    def test_infinite_x1_fails_at_first_column(self):
+        args = make_args(2, with_range([UNIT] * 7, 0, ("0", "+INF")))
+        self.assertDomain(args, 0, expected_stdout=b"")
+
+    def test_nan_mass_writes_six_columns_first(self):
+        args = make_args(2, with_range([UNIT] * 7, 6, ("+NAN", "1")))
+        self.assertDomain(args, 0,
+                          expected_stdout=b"0.00 \t 0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t")
+
+    def test_each_column_each_bound(self):
+        for column in range(7):
+            for side in (0, 1):
+                for text in ("+NAN", "-NAN", "+INF", "-INF"):
+                    pair = (text, "1") if side == 0 else ("-1", text)
+                    args = make_args(5, with_range(WORKLOAD, column, pair))
+                    with self.subTest(column=column, side=side, text=text):
+                        self.assertDomain(args, 4321)
+
+    def test_other_special_texts(self):
+        pairs = [("+INF", "+INF"), ("-INF", "-INF"), ("+INFINITY", "0"),
+                 ("0", "-NANxyz"), ("  +NAN", "0"), ("+INF", "-INF")]
+        for pair in pairs:
+            args = make_args(3, with_range(WORKLOAD, 3, pair))
+            with self.subTest(pair=pair):
+                self.assertDomain(args, 99)
+
+    def test_no_draw_no_error(self):
+        for count in ("0", "-3", "abc"):
+            args = make_args(count, with_range(WORKLOAD, 2, ("+NAN", "+INF")))
+            with self.subTest(count=count):
+                result = run_nubo(args, seed=0)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (b"", b"", 0))
+
+
+# ---------------------------------------------------------------------------
+# Ranges wider than the 15-bit grid
+
+
+class WideRanges(NuboTestCase):
+    def test_thousand_stays_inside(self):
+        objects = 5000
+        args = make_args(objects, [("0", "1000")] * 7)
+        for seed in (0, 65535):
+            with self.subTest(seed=seed):
+                result = self.assertRunMatchesOracle(args, seed)
+                values = []
+                for line in result.stdout.splitlines(keepends=True):
+                    values += [float(t) for t in split_columns(line)]
+                self.assertEqual(len(values), 7 * objects)
+                self.assertGreaterEqual(min(values), 0.0)
+                self.assertLessEqual(max(values), 1000.0)
+                self.assertGreater(max(values), 990.0)
+                self.assertGreater(sum(v > 327.67 for v in values), 0.6 * len(values))
+
+    def test_huge_widths_never_end_the_run(self):
+        for pair in (("0", "1e17"), ("-1e19", "1e19"), ("-3.4e38", "3.4e38")):
+            column = 6 if pair[1] == "3.4e38" else 2
+            args = make_args(2000, with_range(WORKLOAD, column, pair))
+            with self.subTest(pair=pair):
+                result = run_nubo(args, seed=1)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout.count(b"\n"), 2000)
+                self.assertSameTable(result.stdout, oracle.expected_stdout(1, args))
+
+
+# ---------------------------------------------------------------------------
+# Writing the output
+
+
+class OutputErrors(NuboTestCase):
+    def run_to_full(self, args):
+        with open("/dev/full", "wb") as full:
+            return run_nubo(args, seed=0, stdout=full)
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_full_device(self):
+        for count in (1, 5000):
+            with self.subTest(count=count):
+                result = self.run_to_full(make_args(count, WORKLOAD))
+                self.assertEqual(result.stderr, WRITE_ERROR)
+                self.assertEqual(result.returncode, 1)
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_full_device_with_nothing_to_write(self):
+        result = self.run_to_full(make_args(0, WORKLOAD))
+        self.assertEqual((result.stderr, result.returncode), (b"", 0))
+
+    def test_head_ends_the_run_quietly(self):
+        args = make_args(200000, WORKLOAD)
+
+        def head(pipe):
+            return subprocess.run(["head", "-n", "1"], stdin=pipe, stdout=subprocess.PIPE,
+                                  timeout=TIMEOUT).stdout
+
+        first_line, status, err = run_into_reader(args, 0, head)
+        self.assertEqual(first_line, next(oracle.iter_lines(0, args)))
+        self.assertEqual(status, -signal.SIGPIPE)
+        self.assertEqual(err, b"")
+
+
+# ---------------------------------------------------------------------------
+# Locale
+
+
+class ForeignLocale(NuboTestCase):
+    LOCALE = "de_DE.UTF-8"
+
+    @classmethod
+    def setUpClass(cls):
+        # Build the locale privately when the system lacks it, so the check
+        # does not depend on what the machine happens to have installed.
+        cls.locpath = None
+        cls.tmp = None
+        if not cls._locale_works({}) and shutil.which("localedef"):
+            cls.tmp = tempfile.mkdtemp(prefix="nubo-locale-")
+            subprocess.run(["localedef", "-i", "de_DE", "-f", "UTF-8",
+                            os.path.join(cls.tmp, cls.LOCALE)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           timeout=TIMEOUT)
+            if cls._locale_works({"LOCPATH": cls.tmp}):
+                cls.locpath = cls.tmp
+        cls.available = cls.locpath is not None or cls._locale_works({})
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.tmp:
+            shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @classmethod
+    def _locale_works(cls, extra):
+        """True when a C program in this environment would get a decimal
+        comma from the locale."""
+        env = base_env()
+        env.update(extra)
+        env["LC_ALL"] = cls.LOCALE
+        probe = ("import locale; locale.setlocale(locale.LC_ALL, '');"
+                 "print(locale.localeconv()['decimal_point'])")
+        result = subprocess.run([sys.executable, "-c", probe], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                timeout=TIMEOUT)
+        return result.returncode == 0 and result.stdout.strip() == b","
+
+    def test_same_bytes_as_c_locale(self):
+        if not self.available:
+            self.skipTest("locale %s cannot be made available" % self.LOCALE)
+        # "2,5" would read as 2.5 and "6.875" as 6 if the conversions used the
+        # locale; the fractional output would get commas.
+        args = make_args(100, [("0", "2.5"), ("2,5", "7"), ("6.875", "7.125"),
+                               ("-1.5", "1.5"), ("0.1", "0.1"), ("-10", "10"),
+                               ("1.5", "2.5e3")])
+        reference = run_nubo(args, seed=2718)
+        self.assertEqual(reference.returncode, 0)
+        self.assertSameTable(reference.stdout, oracle.expected_stdout(2718, args))
+        for variable in ("LC_ALL", "LC_NUMERIC", "LANG"):
+            env = clock_env(2718)
+            del env["LC_ALL"]
+            env[variable] = self.LOCALE
+            if self.locpath:
+                env["LOCPATH"] = self.locpath
+            with self.subTest(variable=variable):
+                result = run_nubo(args, env=env)
+                self.assertEqual(result.stderr, b"")
+                self.assertEqual(result.returncode, 0)
+                self.assertSameTable(result.stdout, reference.stdout)
+
+
+# ---------------------------------------------------------------------------
+
+
+def _configure():
+    global NUBO, FAKETIME_LIB
+    NUBO = _take_option("--nubo") or os.environ.get("NUBO")
+    FAKETIME_LIB = _take_option("--faketime-lib") or next(
+        (p for p in FAKETIME_LIB_CANDIDATES if os.path.exists(p)), None)
+    if not NUBO or not os.access(NUBO, os.X_OK):
+        sys.exit("test_cli.py: give the executable with --nubo PATH (got %r)" % NUBO)
+    if not FAKETIME_LIB:
+        sys.exit("test_cli.py: libfaketime not found; give it with --faketime-lib PATH")
+    NUBO = os.path.abspath(NUBO)
+
+
+if __name__ == "__main__":
+    _configure()
+    unittest.main()
