@@ -755,6 +755,46 @@ class OutputErrors(NuboTestCase):
         result = self.run_to_full(make_args(0, WORKLOAD))
         self.assertEqual((result.stderr, result.returncode), (b"", 0))
 
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_other_outputs_to_a_full_device(self):
+        # The usage text is checked like the table; a Domain error whose
+        # partial line cannot be delivered reports both, and the arithmetic
+        # error, which ended the run, gives the status.
+        cases = [
+            ("usage", [], WRITE_ERROR, 1),
+            ("domain", make_args(1, with_range(WORKLOAD, 6, ("+NAN", "1"))),
+             WRITE_ERROR + oracle.DOMAIN_REPORT, 3),
+        ]
+        for name, args, stderr, status in cases:
+            with self.subTest(name):
+                result = self.run_to_full(args)
+                self.assertEqual((result.stderr, result.returncode), (stderr, status))
+
+    def test_closed_standard_output(self):
+        # The shell closes descriptor 1 before nubo starts, as ">&-" does. No
+        # preloaded clock here: its library would open a file, which would
+        # take the free descriptor 1.
+        result = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', NUBO] + make_args(3, WORKLOAD),
+                                env=base_env(), stdin=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, timeout=TIMEOUT)
+        self.assertEqual(result.stderr, b"nubo: write error: Bad file descriptor\n")
+        self.assertEqual(result.returncode, 1)
+
+    def test_ignored_sigpipe_is_a_write_error(self):
+        def ignore_sigpipe():
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+        args = make_args(200000, WORKLOAD)
+        with tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen([NUBO] + args, env=clock_env(0), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=err, preexec_fn=ignore_sigpipe)
+            proc.stdout.read(100)
+            proc.stdout.close()
+            status = proc.wait(timeout=TIMEOUT)
+            err.seek(0)
+            self.assertEqual(err.read(), b"nubo: write error: Broken pipe\n")
+        self.assertEqual(status, 1)
+
     def test_head_ends_the_run_quietly(self):
         args = make_args(200000, WORKLOAD)
 
