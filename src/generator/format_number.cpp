@@ -1,5 +1,6 @@
 #include "generator/format_number.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -173,7 +174,7 @@ std::size_t write_non_finite(double value, char* out) {
 
 // Writes the hundredths n as "I.FF", at least "0.FF"; returns the length.
 std::size_t write_hundredths(std::uint64_t hundredths, char* out) {
-    const int count = digit_count(hundredths) > 3 ? digit_count(hundredths) : 3;
+    const int count = std::max(digit_count(hundredths), 3);
     write_digits(hundredths / 100, count - 2, out);
     out[count - 2] = '.';
     write_digits(hundredths % 100, 2, out + count - 1);
