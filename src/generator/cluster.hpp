@@ -14,15 +14,22 @@ constexpr std::uint16_t seed_from_clock(std::int64_t seconds) {
     return static_cast<std::uint16_t>(static_cast<std::uint64_t>(seconds));
 }
 
+// How a run may go about its work; the table is the same whatever they say.
+struct RunSettings {
+    int max_workers = 1;       // threads formatting blocks of lines; 1: none
+    bool text_tables = true;   // copy ready-made texts when they pay
+};
+
 // Writes request.count objects drawn from a source seeded with seed to out,
 // one line each, and flushes it; stops early once a write fails. Returns 0,
 // or the errno of the failed write. A non-finite bound ends the run at the
 // first object's draw from it: the columns before it are flushed, then the
 // Domain report ends the process.
-int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out);
+int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out, RunSettings settings = {});
 
-// Reads the clock once and writes the table to standard output. Returns 0, or
-// the errno of the failed write.
+// Reads the clock once and writes the table to standard output, with as
+// many workers as the machine offers. Returns 0, or the errno of the failed
+// write.
 int generate_cluster(const RunRequest& request);
 
 }  // namespace nubo

@@ -1,6 +1,8 @@
 // The quantised draw of one value from a range.
 #pragma once
 
+#include <cstdint>
+
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
 
@@ -16,5 +18,17 @@ inline constexpr int DECIMAL_PLACES = 2;
 // so both bounds occur; wider ranges than 327.67 cannot reach every point.
 // A non-finite bound ends the run with the Domain report.
 double draw_in_range(RandomSource& source, QuantityRange range);
+
+// Returns the value that draw_in_range gives when the next output is r,
+// 0 <= r < RANDOM_OUTPUTS, without consuming one.
+double draw_from_output(int r, QuantityRange range);
+
+// Returns T when 100 * (hi - lo) + 1 is a whole number T from 1 to
+// RANDOM_OUTPUTS, so that output r always lands on grid index
+// (T * r) >> RANDOM_OUTPUT_BITS, exactly; otherwise 0.
+std::uint32_t exact_grid_points(QuantityRange range);
+
+// Returns the value at grid index k, 0 <= k < 2^32, as the draw computes it.
+double grid_point(QuantityRange range, std::uint32_t k);
 
 }  // namespace nubo

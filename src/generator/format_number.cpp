@@ -1,6 +1,7 @@
 #include "generator/format_number.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -120,12 +121,29 @@ struct ScaledDigits {
     int exponent;
 };
 
+// Returns floor(log2 a) for a normal positive a: its biased exponent field
+// less the bias. Every double is normal as a long double, so no extended
+// subnormal reaches here.
+int binary_exponent(long double a) {
+    unsigned char bytes[sizeof a];
+    std::memcpy(bytes, &a, sizeof a);
+    const int field = ((bytes[9] & 0x7F) << 8) | bytes[8];  // x87 layout: sign and exponent above the significand
+    return field - 16383;
+}
+
+// Returns floor(e * log10 2) for |e| <= 1650: 78913 / 2^18 is log10 2 to
+// enough places, and the shift of a negative product rounds down.
+int floor_log10_pow2(int e) {
+    assert(e >= -1650 && e <= 1650);
+    return (e * 78913) >> 18;
+}
+
 // Returns the count leading digits of a, rounded half to even, and the
 // decimal exponent of the first. Requires a > 0 finite and 1 <= count <= 18.
 ScaledDigits scale_to_digits(long double a, int count) {
     // floor(log2 a * log10 2) is floor(log10 a) or one less; the loop below
     // moves the exponent until the rounded digits have the wanted length.
-    int exponent = static_cast<int>(std::floor(std::ilogb(a) * 0.30102999566398119521));
+    int exponent = floor_log10_pow2(binary_exponent(a));
     const std::uint64_t low = INTEGER_POWERS_OF_TEN[count - 1];
     const std::uint64_t high = INTEGER_POWERS_OF_TEN[count];
     std::uint64_t digits = 0;

@@ -5,8 +5,12 @@
 
 namespace nubo {
 
+// Outputs are 15 bits wide: 0 to 32767.
+inline constexpr int RANDOM_OUTPUT_BITS = 15;
+inline constexpr std::uint32_t RANDOM_OUTPUTS = 1U << RANDOM_OUTPUT_BITS;
+
 // One past the largest output, so that output / RANDOM_DIVISOR lies in [0, 1).
-inline constexpr long double RANDOM_DIVISOR = 32768.0L;
+inline constexpr long double RANDOM_DIVISOR = RANDOM_OUTPUTS;
 
 // The generator's whole state. The run keeps one, seeded once.
 struct RandomSource {
@@ -22,7 +26,12 @@ inline constexpr std::uint32_t RANDOM_INCREMENT = 1;
 // power-of-two modulus have short periods, and bit 31 is dropped to keep the
 // output within 15 bits.
 inline constexpr int RANDOM_OUTPUT_SHIFT = 16;
-inline constexpr std::uint32_t RANDOM_OUTPUT_MASK = 0x7FFF;
+inline constexpr std::uint32_t RANDOM_OUTPUT_MASK = RANDOM_OUTPUTS - 1;
+
+// Returns the output that the step to state gives: bits 16..30 of it.
+constexpr int random_output(std::uint32_t state) {
+    return static_cast<int>((state >> RANDOM_OUTPUT_SHIFT) & RANDOM_OUTPUT_MASK);
+}
 
 // Returns a source whose state is seed with the upper 16 bits zero.
 constexpr RandomSource seed_random(std::uint16_t seed) { return RandomSource{seed}; }
@@ -30,7 +39,31 @@ constexpr RandomSource seed_random(std::uint16_t seed) { return RandomSource{see
 // Steps the state and returns bits 16..30 of the new state, 0 to 32767.
 constexpr int next_random(RandomSource& source) {
     source.state = source.state * RANDOM_MULTIPLIER + RANDOM_INCREMENT;
-    return static_cast<int>((source.state >> RANDOM_OUTPUT_SHIFT) & RANDOM_OUTPUT_MASK);
+    return random_output(source.state);
+}
+
+// The affine map that n steps make of the state: state -> multiplier * state
+// + increment (mod 2^32). Composing maps lets a block of the sequence start
+// anywhere without stepping through everything before it.
+struct RandomJump {
+    std::uint32_t multiplier;
+    std::uint32_t increment;
+};
+
+// Returns the map of steps steps, in O(log steps) compositions.
+constexpr RandomJump random_jump(std::uint64_t steps) {
+    RandomJump total{1, 0};
+    RandomJump power{RANDOM_MULTIPLIER, RANDOM_INCREMENT};  // the map of 2^i steps
+    for (; steps != 0; steps >>= 1) {
+        if (steps & 1) total = {total.multiplier * power.multiplier, total.increment * power.multiplier + power.increment};
+        power = {power.multiplier * power.multiplier, power.increment * power.multiplier + power.increment};
+    }
+    return total;
+}
+
+// Returns the state that jump makes of state.
+constexpr std::uint32_t apply_jump(RandomJump jump, std::uint32_t state) {
+    return jump.multiplier * state + jump.increment;
 }
 
 }  // namespace nubo

@@ -1,0 +1,59 @@
+// The column layout of an object line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "generator/format_number.hpp"
+#include "nubo/records.hpp"
+
+namespace nubo {
+
+enum class Notation : std::uint8_t { fixed, exponent };
+
+// One column's format: the text before the number, its notation, the text
+// after it. Neighbouring columns are thus separated by " \t ", and every line
+// ends in " \t4" before its newline.
+struct ColumnFormat {
+    std::string_view before;
+    Notation notation;
+    std::string_view after;
+};
+
+// Indexed by Quantity.
+inline constexpr ColumnFormat COLUMN_FORMATS[QUANTITY_COUNT] = {
+    {"", Notation::fixed, " \t"},       // x
+    {" ", Notation::fixed, " \t"},      // y
+    {" ", Notation::fixed, " \t"},      // z
+    {" ", Notation::fixed, " \t"},      // vx
+    {" ", Notation::fixed, " \t"},      // vy
+    {" ", Notation::fixed, " \t"},      // vz
+    {" ", Notation::exponent, " \t4"},  // m
+};
+
+inline constexpr std::string_view LINE_END = "\n";
+
+// A line is written as one piece per column, the number and everything up to
+// the next number, so the first column must have nothing before it.
+static_assert(COLUMN_FORMATS[0].before.empty());
+
+// Returns the text that follows column q's number: its own tail and the next
+// column's head, or the line end after the last column.
+constexpr std::size_t column_tail_size(std::size_t q) {
+    return COLUMN_FORMATS[q].after.size() +
+           (q + 1 < QUANTITY_COUNT ? COLUMN_FORMATS[q + 1].before.size() : LINE_END.size());
+}
+
+// Room for any one column's piece.
+inline constexpr std::size_t MAX_COLUMN_CHARS = MAX_FIXED_CHARS + 4;
+static_assert(MAX_FIXED_CHARS >= MAX_EXPONENT_CHARS);
+
+// Room for any one line.
+inline constexpr std::size_t MAX_LINE_CHARS = QUANTITY_COUNT * MAX_COLUMN_CHARS;
+
+// Writes column q's piece for value to out and returns its length, at most
+// MAX_COLUMN_CHARS; q < QUANTITY_COUNT.
+std::size_t write_column_piece(std::size_t q, double value, char* out);
+
+}  // namespace nubo

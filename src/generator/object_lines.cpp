@@ -1,0 +1,73 @@
+#include "generator/object_lines.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "generator/columns.hpp"
+#include "generator/draw.hpp"
+
+namespace nubo {
+namespace {
+
+// OBJECT_JUMPS[q] takes the state before an object to the state that gives
+// its column q, so the seven states of an object come from one state in
+// parallel rather than one after another.
+constexpr std::array<RandomJump, QUANTITY_COUNT> object_jumps() {
+    std::array<RandomJump, QUANTITY_COUNT> jumps{};
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) jumps[q] = random_jump(q + 1);
+    return jumps;
+}
+
+constexpr std::array<RandomJump, QUANTITY_COUNT> OBJECT_JUMPS = object_jumps();
+
+char* write_direct_lines(const RunRequest& request, RandomSource& source, std::int64_t count, char* p) {
+    for (std::int64_t i = 0; i < count; ++i)
+        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
+            p += write_column_piece(q, draw_in_range(source, request.ranges[q]), p);
+    return p;
+}
+
+// Copies a whole slot, whatever the entry's length, so that the copy is a
+// fixed-size move; what lies beyond the entry is overwritten by the next one,
+// and after the last it stays within the slot of room that lines_fitting
+// keeps.
+template <std::size_t SLOT>
+char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std::int64_t count, char* p) {
+    const ColumnTable* columns = tables.columns;
+    std::uint32_t state = source.state;
+    for (std::int64_t i = 0; i < count; ++i) {
+        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+            const ColumnTable& column = columns[q];
+            const auto r = static_cast<std::uint32_t>(random_output(apply_jump(OBJECT_JUMPS[q], state)));
+            const std::uint32_t entry = (r * column.multiplier) >> column.shift;
+            std::memcpy(p, column.slots + entry * SLOT, SLOT);
+            p += column.lengths[entry];
+        }
+        state = apply_jump(OBJECT_JUMPS[QUANTITY_COUNT - 1], state);
+    }
+    source.state = state;
+    return p;
+}
+
+}  // namespace
+
+LinePlan plan_lines(const RunRequest& request, std::int64_t count) {
+    LinePlan plan{&request, {}, MAX_LINE_CHARS};
+    if (build_text_tables(request, count, plan.tables)) plan.max_line = plan.tables.max_line;
+    return plan;
+}
+
+std::int64_t lines_fitting(const LinePlan& plan, std::size_t room) {
+    const std::size_t slack = plan.tables.slot_size;
+    return room < slack ? 0 : static_cast<std::int64_t>((room - slack) / plan.max_line);
+}
+
+char* write_object_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out) {
+    switch (plan.tables.slot_size) {
+        case SMALL_SLOT_SIZE: return write_tabulated_lines<SMALL_SLOT_SIZE>(plan.tables, source, count, out);
+        case LARGE_SLOT_SIZE: return write_tabulated_lines<LARGE_SLOT_SIZE>(plan.tables, source, count, out);
+        default: return write_direct_lines(*plan.request, source, count, out);
+    }
+}
+
+}  // namespace nubo

@@ -1,0 +1,34 @@
+// Object lines into memory: the inner loop of a run, free of output calls so
+// that any number of blocks of lines can be made side by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "generator/random_source.hpp"
+#include "generator/text_table.hpp"
+#include "nubo/records.hpp"
+
+namespace nubo {
+
+// How a run makes its lines: by copying from text tables, or (tables.slot_size
+// 0) by drawing and formatting each value.
+struct LinePlan {
+    const RunRequest* request;
+    TextTables tables;
+    std::size_t max_line;  // no line of the plan is longer
+};
+
+// Returns the plan for count objects of request, building text tables when
+// they pay for themselves. Requires every bound finite.
+LinePlan plan_lines(const RunRequest& request, std::int64_t count);
+
+// Returns how many objects' lines fit in room bytes: copies from the tables
+// move whole slots, so the last one may reach a slot beyond its text.
+std::int64_t lines_fitting(const LinePlan& plan, std::size_t room);
+
+// Writes count objects' lines to out, drawing from source, and returns the end
+// of the text. Requires count <= lines_fitting(plan, room of out).
+char* write_object_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out);
+
+}  // namespace nubo

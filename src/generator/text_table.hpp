@@ -1,0 +1,40 @@
+// Ready-made column texts: the text of a column depends only on its range and
+// the random output, so a long run formats each distinct text once and then
+// copies it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "nubo/records.hpp"
+
+namespace nubo {
+
+// Every entry occupies a slot of one of these sizes, so that a copy is one
+// or two fixed-size moves and the length is looked up beside it.
+inline constexpr std::size_t SMALL_SLOT_SIZE = 16;
+inline constexpr std::size_t LARGE_SLOT_SIZE = 32;
+
+// One column's texts (the column's piece of the line, as write_column_piece
+// writes it). Output r selects entry (r * multiplier) >> shift.
+struct ColumnTable {
+    const char* slots;            // entry e at slots + e * slot size
+    const std::uint8_t* lengths;  // entry e is lengths[e] bytes long
+    std::uint32_t multiplier;
+    int shift;
+};
+
+struct TextTables {
+    std::size_t slot_size = 0;  // SMALL_SLOT_SIZE or LARGE_SLOT_SIZE; 0: none
+    std::size_t max_line = 0;   // the longest line the tables can make
+    ColumnTable columns[QUANTITY_COUNT];
+};
+
+// Fills tables for a run of count objects with the request's ranges, and
+// returns true, when every text fits a large slot and formatting the entries
+// costs less than formatting count objects directly; otherwise returns false.
+// Requires every bound finite. The tables live in storage of this module,
+// valid until the next call.
+bool build_text_tables(const RunRequest& request, std::int64_t count, TextTables& tables);
+
+}  // namespace nubo
