@@ -86,7 +86,8 @@ bool build_text_tables(const RunRequest& request, std::int64_t count, TextTables
     // An entry costs less than half of what a value drawn and formatted
     // directly costs, so the tables pay once the values reach half of the
     // entries.
-    if (count * static_cast<std::int64_t>(2 * QUANTITY_COUNT) < entries) return false;
+    constexpr auto values_per_entry_share = static_cast<std::int64_t>(2 * QUANTITY_COUNT);
+    if (count < (entries + values_per_entry_share - 1) / values_per_entry_share) return false;
 
     std::size_t longest[QUANTITY_COUNT];
     // Most texts fit small slots, which halve the memory the copies touch;
