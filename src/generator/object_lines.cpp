@@ -33,15 +33,24 @@ char* write_direct_lines(const RunRequest& request, RandomSource& source, std::i
 // keeps.
 template <std::size_t SLOT>
 char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std::int64_t count, char* p) {
-    const ColumnTable* columns = tables.columns;
+    // Local copies: the text stores go through char pointers, which may
+    // alias anything in memory, so fields read through tables would be
+    // loaded again after every copy.
+    const char* slots[QUANTITY_COUNT];
+    const std::uint8_t* lengths[QUANTITY_COUNT];
+    std::uint32_t multipliers[QUANTITY_COUNT];
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+        slots[q] = tables.columns[q].slots;
+        lengths[q] = tables.columns[q].lengths;
+        multipliers[q] = tables.columns[q].multiplier;
+    }
     std::uint32_t state = source.state;
     for (std::int64_t i = 0; i < count; ++i) {
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
-            const ColumnTable& column = columns[q];
             const auto r = static_cast<std::uint32_t>(random_output(apply_jump(OBJECT_JUMPS[q], state)));
-            const std::uint32_t entry = (r * column.multiplier) >> column.shift;
-            std::memcpy(p, column.slots + entry * SLOT, SLOT);
-            p += column.lengths[entry];
+            const std::uint32_t entry = (r * multipliers[q]) >> RANDOM_OUTPUT_BITS;
+            std::memcpy(p, slots[q] + entry * SLOT, SLOT);
+            p += lengths[q][entry];
         }
         state = apply_jump(OBJECT_JUMPS[QUANTITY_COUNT - 1], state);
     }

@@ -2,51 +2,103 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace nubo {
 namespace {
 
-constexpr std::int64_t NO_BLOCK = -1;
+// Each worker fills two buffers in turn and the writer, this thread, sends
+// them on in block order. A buffer's state word says whose it is: FREE, or
+// the number of the block it holds, modulo 2^32, once that is complete; at
+// most two rounds of blocks are in flight, so the wrap cannot confuse two.
+using StateWord = std::atomic<std::uint32_t>;
+static_assert(sizeof(StateWord) == sizeof(std::uint32_t) && StateWord::is_always_lock_free,
+              "a state word must be a plain 32-bit word for the futex calls");
 
-// A buffer holds at most one block; ready names it once its text is complete
-// and returns to NO_BLOCK when the writer is done with it.
-struct BlockBuffer {
-    std::atomic<std::int64_t> ready{NO_BLOCK};
+// A state word and the number of threads asleep on it, so that a change
+// costs a system call only when someone sleeps.
+struct Signal {
+    StateWord word{0};
+    std::atomic<int> sleepers{0};
+};
+
+// Larger than any block number that can be in flight at once.
+constexpr std::uint32_t FREE = 0xFFFFFFFF;
+
+struct alignas(64) BlockBuffer {
+    Signal state;
     std::size_t length = 0;
-    alignas(64) char text[BLOCK_BUFFER_SIZE];
+    char* text = nullptr;
 };
 
 constexpr int BUFFERS_PER_WORKER = 2;
 
-// Static, so that nothing is allocated; a run touches only its workers' pages.
+// Static, so that nothing is allocated; a run touches only the pages its
+// blocks fill.
+alignas(4096) char block_storage[BLOCK_STORAGE_SIZE];
 BlockBuffer block_buffers[MAX_WORKERS * BUFFERS_PER_WORKER];
 
+// Returns the size of each of the buffers of workers workers.
+std::size_t block_size(int workers) {
+    return std::min(MAX_BLOCK_SIZE, BLOCK_STORAGE_SIZE / static_cast<std::size_t>(workers * BUFFERS_PER_WORKER));
+}
+
 struct Pipeline {
-    const LinePlan* plan;
-    std::uint32_t first_state;
-    std::int64_t count;
-    std::int64_t block_lines;
-    std::int64_t blocks;
-    int workers;
+    const LinePlan* plan = nullptr;
+    std::uint32_t first_state = 0;
+    std::int64_t count = 0;
+    std::int64_t block_lines = 0;
+    std::int64_t blocks = 0;
+    int workers = 0;
     std::atomic<bool> stop{false};
 };
 
-// Block b is made by worker b % workers into that worker's buffers in turn.
-BlockBuffer& buffer_of(const Pipeline& pipeline, std::int64_t b) {
-    const std::int64_t worker = b % pipeline.workers;
-    const std::int64_t turn = (b / pipeline.workers) % BUFFERS_PER_WORKER;
-    return block_buffers[worker * BUFFERS_PER_WORKER + turn];
+// A short spin catches a change that is about to happen without a system
+// call; it is kept short because the machine may have fewer processors than
+// threads.
+constexpr int SPINS_BEFORE_SLEEP = 64;
+
+void futex_wait(StateWord& word, std::uint32_t seen) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
 }
 
-// Waits until buffer.ready holds value.
-void wait_for(std::atomic<std::int64_t>& ready, std::int64_t value) {
-    for (std::int64_t seen = ready.load(std::memory_order_acquire); seen != value;
-         seen = ready.load(std::memory_order_acquire))
-        ready.wait(seen, std::memory_order_acquire);
+void futex_wake_all(StateWord& word) {
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+// Waits until turn holds value and returns true, or returns false once stop
+// is set. The flag is read after the word, and a stop sets it before it
+// changes the word, so a stop is never slept through.
+bool wait_for(Signal& turn, std::uint32_t value, const std::atomic<bool>& stop) {
+    for (int spins = 0;; ++spins) {
+        const std::uint32_t seen = turn.word.load();
+        if (stop.load()) return false;
+        if (seen == value) return true;
+        if (spins < SPINS_BEFORE_SLEEP) {
+            __builtin_ia32_pause();
+            continue;
+        }
+        turn.sleepers.fetch_add(1);
+        futex_wait(turn.word, seen);
+        turn.sleepers.fetch_sub(1);
+    }
+}
+
+// Stores value and wakes the sleepers. Both sides use sequentially
+// consistent operations: a waiter counts itself before the kernel checks the
+// word, and this side stores the word before it reads the count, so either
+// the waiter sees the new word or this side sees the waiter.
+void set_and_wake(Signal& turn, std::uint32_t value) {
+    turn.word.store(value);
+    if (turn.sleepers.load() != 0) futex_wake_all(turn.word);
 }
 
 // Returns the source as it stands before object i: seven steps an object.
@@ -54,6 +106,13 @@ void wait_for(std::atomic<std::int64_t>& ready, std::int64_t value) {
 RandomSource source_before(const Pipeline& pipeline, std::int64_t i) {
     const std::uint64_t steps = static_cast<std::uint64_t>(i) * QUANTITY_COUNT;
     return RandomSource{apply_jump(random_jump(steps), pipeline.first_state)};
+}
+
+// Block b is made by worker b % workers, into that worker's buffers in turn.
+BlockBuffer& buffer_of(const Pipeline& pipeline, std::int64_t b) {
+    const std::int64_t worker = b % pipeline.workers;
+    const std::int64_t turn = (b / pipeline.workers) % BUFFERS_PER_WORKER;
+    return block_buffers[worker * BUFFERS_PER_WORKER + turn];
 }
 
 // Fills buffer with block b's lines.
@@ -68,11 +127,9 @@ void make_block(const Pipeline& pipeline, std::int64_t b, BlockBuffer& buffer) {
 void run_worker(Pipeline& pipeline, int worker) {
     for (std::int64_t b = worker; b < pipeline.blocks; b += pipeline.workers) {
         BlockBuffer& buffer = buffer_of(pipeline, b);
-        wait_for(buffer.ready, NO_BLOCK);
-        if (pipeline.stop.load(std::memory_order_acquire)) return;
+        if (!wait_for(buffer.state, FREE, pipeline.stop)) return;
         make_block(pipeline, b, buffer);
-        buffer.ready.store(b, std::memory_order_release);
-        buffer.ready.notify_all();
+        set_and_wake(buffer.state, static_cast<std::uint32_t>(b));
     }
 }
 
@@ -83,17 +140,16 @@ void send_block(const BlockBuffer& buffer, OutputStream& out) {
         put_output(out, {buffer.text, buffer.length});
         return;
     }
-    if (flush_output(out)) out.error = write_all(out.fd, buffer.text, buffer.length);
+    if (!flush_output(out)) return;
+    for (std::size_t sent = 0; sent < buffer.length && out.error == 0; sent += WRITE_CHUNK_SIZE)
+        out.error = write_all(out.fd, buffer.text + sent, std::min(WRITE_CHUNK_SIZE, buffer.length - sent));
 }
 
-// Releases every buffer with the stop flag set, so that no worker waits for
-// a writer that has gone.
+// Ends every worker's wait: the stop flag is set first, so a worker that
+// sees a state word change also sees the flag.
 void stop_workers(Pipeline& pipeline) {
-    pipeline.stop.store(true, std::memory_order_release);
-    for (BlockBuffer& buffer : block_buffers) {
-        buffer.ready.store(NO_BLOCK, std::memory_order_release);
-        buffer.ready.notify_all();
-    }
+    pipeline.stop.store(true);
+    for (BlockBuffer& buffer : block_buffers) set_and_wake(buffer.state, FREE);
 }
 
 }  // namespace
@@ -106,17 +162,27 @@ int available_processors() {
 }
 
 int worker_count(const LinePlan& plan, std::int64_t count, int max_workers) {
-    const std::int64_t block_lines = lines_fitting(plan, BLOCK_BUFFER_SIZE);
-    const std::int64_t blocks = count / block_lines + (count % block_lines != 0);
-    const std::int64_t workers = std::min<std::int64_t>({blocks, max_workers, MAX_WORKERS});
-    return workers >= 2 ? static_cast<int>(workers) : 0;
+    // Two workers at least, each with a block of its own.
+    const int workers = std::min(max_workers, MAX_WORKERS);
+    if (workers < 2 || count / 2 < lines_fitting(plan, block_size(workers))) return 0;
+    return workers;
 }
 
 int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int64_t count, int workers,
                             OutputStream& out) {
-    Pipeline pipeline{&plan, source.state, count, lines_fitting(plan, BLOCK_BUFFER_SIZE), 0, workers};
+    Pipeline pipeline;
+    pipeline.plan = &plan;
+    pipeline.first_state = source.state;
+    pipeline.count = count;
+    const std::size_t size = block_size(workers);
+    pipeline.block_lines = lines_fitting(plan, size);
     pipeline.blocks = count / pipeline.block_lines + (count % pipeline.block_lines != 0);
-    for (BlockBuffer& buffer : block_buffers) buffer.ready.store(NO_BLOCK, std::memory_order_relaxed);
+    pipeline.workers = workers;
+    for (std::size_t i = 0; i < std::size(block_buffers); ++i) {
+        block_buffers[i].state.word.store(FREE);
+        block_buffers[i].text = i < static_cast<std::size_t>(workers * BUFFERS_PER_WORKER) ? block_storage + i * size
+                                                                                           : nullptr;
+    }
 
     std::thread threads[MAX_WORKERS];
     int started = 0;
@@ -127,18 +193,16 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
             break;
         }
     }
-    // Blocks are dealt out by worker number, so a worker that never started
-    // leaves blocks that this thread makes itself when their turn comes.
+    // Blocks are dealt out by worker number, so the blocks of a worker that
+    // could not be started are made here, when their turn comes.
     for (std::int64_t b = 0; b < pipeline.blocks && out.error == 0; ++b) {
         BlockBuffer& buffer = buffer_of(pipeline, b);
-        if (b % workers >= started) {
+        if (b % workers >= started)
             make_block(pipeline, b, buffer);
-        } else {
-            wait_for(buffer.ready, b);
-        }
+        else
+            wait_for(buffer.state, static_cast<std::uint32_t>(b), pipeline.stop);
         send_block(buffer, out);
-        buffer.ready.store(NO_BLOCK, std::memory_order_release);
-        buffer.ready.notify_all();
+        set_and_wake(buffer.state, FREE);
     }
     stop_workers(pipeline);
     for (int w = 0; w < started; ++w) threads[w].join();

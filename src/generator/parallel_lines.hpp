@@ -14,9 +14,17 @@ namespace nubo {
 // the pace, and memory stays within a few MiB whatever the machine.
 inline constexpr int MAX_WORKERS = 8;
 
-// Each worker fills two buffers of this size in turn, so that it formats one
-// block while the other is being written. A block is as many lines as fit.
-inline constexpr std::size_t BLOCK_BUFFER_SIZE = 128 * 1024;
+// The workers' buffers share this much memory: two buffers each, so that a
+// worker formats one block while the other is being written. Fewer workers
+// get larger blocks, since every hand-over between threads costs a wake-up
+// that a virtual machine may make slow; no block is larger than
+// MAX_BLOCK_SIZE. A block is as many lines as fit.
+inline constexpr std::size_t BLOCK_STORAGE_SIZE = 4 * 1024 * 1024;
+inline constexpr std::size_t MAX_BLOCK_SIZE = 1024 * 1024;
+
+// Blocks reach the file descriptor in writes of at most this size: a reader
+// on a pipe of the default 64 KiB gets going sooner than with larger ones.
+inline constexpr std::size_t WRITE_CHUNK_SIZE = 128 * 1024;
 
 // Returns the number of processors this process may run on, at least 1.
 int available_processors();

@@ -105,9 +105,7 @@ bool build_text_tables(const RunRequest& request, std::int64_t count, TextTables
     tables.max_line = 0;
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
         const std::size_t owner = owners[q];
-        const std::uint32_t points = exact_grid_points(request.ranges[q]);
-        tables.columns[q] = {slot_storage[owner], length_storage[owner], points != 0 ? points : 1U,
-                             points != 0 ? RANDOM_OUTPUT_BITS : 0};
+        tables.columns[q] = {slot_storage[owner], length_storage[owner], entry_count(request.ranges[q])};
         tables.max_line += longest[q];
     }
     return true;

@@ -16,12 +16,13 @@ inline constexpr std::size_t SMALL_SLOT_SIZE = 16;
 inline constexpr std::size_t LARGE_SLOT_SIZE = 32;
 
 // One column's texts (the column's piece of the line, as write_column_piece
-// writes it). Output r selects entry (r * multiplier) >> shift.
+// writes it). Output r selects entry (r * multiplier) >> RANDOM_OUTPUT_BITS:
+// the grid index when the multiplier is the number of grid points, r itself
+// when it is RANDOM_OUTPUTS.
 struct ColumnTable {
     const char* slots;            // entry e at slots + e * slot size
     const std::uint8_t* lengths;  // entry e is lengths[e] bytes long
-    std::uint32_t multiplier;
-    int shift;
+    std::uint32_t multiplier;     // at most RANDOM_OUTPUTS, so r * multiplier < 2^30
 };
 
 struct TextTables {
