@@ -479,8 +479,8 @@ class ColumnTexts(NuboTestCase):
 # Reading of the arguments
 
 
-def _tie_texts():
-    """Two 10,000-character bounds that sit a hair away from a point halfway
+def _tie_texts(length=10000):
+    """Two `length`-character bounds that sit a hair away from a point halfway
     between two single-precision neighbours near 1.2e17.  Rounded to double
     first, each lands exactly on the halfway point and then goes to the even
     neighbour; rounded straight to single precision it would go the other way."""
@@ -490,9 +490,9 @@ def _tie_texts():
     below_tie = int(odd - ulp / 2)  # between even odd-ulp and odd
     above_tie = int(odd + ulp / 2)  # between odd and even odd+ulp
     up_text = str(below_tie) + "."
-    up_text += "0" * (10000 - len(up_text) - 1) + "1"
+    up_text += "0" * (length - len(up_text) - 1) + "1"
     down_text = str(above_tie - 1) + "."
-    down_text += "9" * (10000 - len(down_text))
+    down_text += "9" * (length - len(down_text))
     return [(up_text, odd - ulp), (down_text, odd + ulp)]
 
 
@@ -610,6 +610,196 @@ class ObjectCount(NuboTestCase):
                 self.assertEqual(data, expected[:wanted])
                 self.assertEqual(status, -signal.SIGPIPE)
                 self.assertEqual(err, b"")
+
+
+# ---------------------------------------------------------------------------
+# Very long arguments and exponents beyond any integer type
+
+
+# Linux caps one argument at 128 KiB, its terminating NUL included.
+LONGEST_ARGUMENT = 128 * 1024 - 1
+LONG = 100000
+WHITE_SPACE = " \t\n\v\f\r"
+
+
+def white_space(n):
+    """n characters of every kind of white space a number may start with."""
+    return (WHITE_SPACE * (n // len(WHITE_SPACE) + 1))[:n]
+
+
+THIRD_100K = "0." + "3" * (LONG - 2)
+SEVEN_100K = "7." + "0" * (LONG - 2)
+
+
+class LongArguments(NuboTestCase):
+    """Arguments of 100,000 characters and more: read whole, never wrapped
+    or cut at some buffer size."""
+
+    # (count text, objects)
+    COUNTS = [
+        ("0" * (LONG - 1) + "3", 3),
+        (white_space(LONG - 1) + "3", 3),
+        ("3." + "9" * (LONG - 2), 3),
+        ("+" + "0" * (LONG - 2) + "2", 2),
+        ("-" + "9" * (LONG - 1), 0),
+        ("-" + "0" * (LONG - 2) + "1", 0),
+        ("0" * (LONGEST_ARGUMENT - 1) + "2", 2),
+    ]
+
+    # (bound text, x column text, mass column text), the text as both bounds.
+    BOUNDS = [
+        ("0" * (LONG - 3) + "2.5", "2.50", "2.500000e+00"),
+        (white_space(LONG - 2) + "-7", "-7.00", "-7.000000e+00"),
+        (THIRD_100K, "0.33", "3.333333e-01"),
+        (SEVEN_100K, "7.00", "7.000000e+00"),
+        # 10**-99998, far below the smallest double.
+        ("0." + "0" * (LONG - 3) + "1", "0.00", "0.000000e+00"),
+        # 10**-99991 times 10**99991, and 10**99992 times 10**-99990: each
+        # part is out of every range, the product is not.
+        ("0." + "0" * (LONG - 10) + "1e+99991", "1.00", "1.000000e+00"),
+        ("1" + "0" * (LONG - 8) + "e-99990", "100.00", "1.000000e+02"),
+        ("1e" + "0" * (LONG - 3) + "5", "100000.00", "1.000000e+05"),
+        ("-1e-" + "0" * (LONG - 5) + "2", "-0.01", "-1.000000e-02"),
+        ("0" * (LONGEST_ARGUMENT - 4) + "1.25", "1.25", "1.250000e+00"),
+    ]
+
+    OVERFLOWING = [
+        "1" * LONG,
+        "1" + "0" * (LONG - 1),
+        "-" + "9" * (LONG - 1),
+        "0" * (LONG - 4) + "1e39",
+        "1" + "0" * (LONG - 8) + "e-99953",  # 10**39
+        "9" * LONGEST_ARGUMENT,
+    ]
+
+    def test_counts(self):
+        for text, objects in self.COUNTS:
+            args = make_args(text, WORKLOAD)
+            with self.subTest(count=text[:24] + "...", length=len(text)):
+                result = run_nubo(args, seed=606)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                self.assertEqual(result.stdout.count(b"\n"), objects)
+                self.assertSameTable(result.stdout, oracle.expected_stdout(606, args))
+
+    def test_counts_beyond_64_bits_keep_writing(self):
+        wanted = 8192
+        for text in ("9" * LONG, "1" + "0" * (LONG - 1)):
+            args = make_args(text, WORKLOAD)
+            expected = b"".join(oracle.iter_lines(606, args, limit=wanted // 40))
+            self.assertGreater(len(expected), wanted)
+            with self.subTest(count=text[:24] + "..."):
+                data, status, err = run_into_reader(args, 606, lambda pipe: pipe.read(wanted))
+                self.assertEqual(data, expected[:wanted])
+                self.assertEqual((err, status), (b"", -signal.SIGPIPE))
+
+    def test_bounds(self):
+        for text, x_text, m_text in self.BOUNDS:
+            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
+            args = make_args(3, ranges)
+            with self.subTest(text=text[:24] + "...", length=len(text)):
+                result = run_nubo(args, seed=606)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), 3)
+                for line in lines:
+                    fields = split_columns(line)
+                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
+                self.assertSameTable(result.stdout, oracle.expected_stdout(606, args))
+
+    def test_long_bound_in_a_range(self):
+        # Part of the width as well: 0.333... to 7 over every hundredth.
+        args = make_args(200, with_range(WORKLOAD, 4, (THIRD_100K, SEVEN_100K)))
+        self.assertRunMatchesOracle(args, 606)
+
+    def test_long_text_rounds_through_double(self):
+        for text, value in _tie_texts(LONG):
+            expected = oracle.format_fixed(value)
+            with self.subTest(text=text[:24] + "..."):
+                self.assertEqual(len(text), LONG)
+                args = make_args(2, with_range(WORKLOAD, 5, (text, text)))
+                result = run_nubo(args, seed=606)
+                self.assertEqual(result.returncode, 0)
+                for line in result.stdout.splitlines(keepends=True):
+                    self.assertEqual(split_columns(line)[5], expected)
+
+    def test_overflowing_texts(self):
+        for text in self.OVERFLOWING:
+            for position in (2, 15):
+                args = make_args(3, [UNIT] * 7)
+                args[position - 1] = text
+                with self.subTest(text=text[:24] + "...", position=position):
+                    result = run_nubo(args, seed=606)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"", oracle.OVERFLOW_REPORT, 3))
+
+
+class HugeExponents(NuboTestCase):
+    """Exponents of more digits than any integer type holds: the magnitude
+    decides, not what the exponent would wrap to."""
+
+    # (bound text, x column text, mass column text); None for an Overflow.
+    CASES = [
+        ("1e99999999999999999999", None, None),
+        ("-1e99999999999999999999", None, None),
+        ("1e+99999999999999999999", None, None),
+        ("0.0000000001e99999999999999999999", None, None),
+        ("1e18446744073709551616", None, None),   # 2**64: wraps to 1e0
+        ("1e18446744073709551617", None, None),   # 2**64 + 1: wraps to 1e1
+        ("1e9223372036854775808", None, None),    # 2**63: wraps negative
+        ("1e4294967297", None, None),             # 2**32 + 1
+        ("1e000000000000000000000000039", None, None),
+        ("1e-99999999999999999999", "0.00", "0.000000e+00"),
+        ("-1e-99999999999999999999", "0.00", "0.000000e+00"),
+        ("-0e999999999999999999999", "0.00", "0.000000e+00"),
+        ("0e99999999999999999999", "0.00", "0.000000e+00"),
+        ("0.000e+99999999999999999999", "0.00", "0.000000e+00"),
+        ("1e-18446744073709551617", "0.00", "0.000000e+00"),   # would wrap to 1e-1
+        ("1e-18446744073709551615", "0.00", "0.000000e+00"),   # negated, would wrap to 1e1
+        ("1e-9223372036854775809", "0.00", "0.000000e+00"),
+        ("1e-4294967295", "0.00", "0.000000e+00"),
+        ("1e-000000000000000000000000002", "0.01", "1.000000e-02"),
+        ("25e-0000000000000000000000000001", "2.50", "2.500000e+00"),
+    ]
+
+    # The count is an integer: its digits end at the "e".
+    COUNTS = [("1e99999999999999999999", 1), ("2e-99999999999999999999", 2),
+              ("-0e999999999999999999999", 0), ("3e18446744073709551617", 3)]
+
+    def test_bounds(self):
+        for text, x_text, m_text in self.CASES:
+            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
+            args = make_args(3, ranges)
+            with self.subTest(text=text):
+                result = run_nubo(args, seed=8086)
+                if x_text is None:
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"", oracle.OVERFLOW_REPORT, 3))
+                    continue
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), 3)
+                for line in lines:
+                    fields = split_columns(line)
+                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
+                self.assertSameTable(result.stdout, oracle.expected_stdout(8086, args))
+
+    def test_overflow_in_every_position(self):
+        for position in range(2, 16):
+            args = make_args(3, [UNIT] * 7)
+            args[position - 1] = "-1e99999999999999999999" if position % 2 else "1e99999999999999999999"
+            with self.subTest(position=position):
+                result = run_nubo(args, seed=8086)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (b"", oracle.OVERFLOW_REPORT, 3))
+
+    def test_counts(self):
+        for text, objects in self.COUNTS:
+            args = make_args(text, WORKLOAD)
+            with self.subTest(count=text):
+                result = run_nubo(args, seed=8086)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                self.assertEqual(result.stdout.count(b"\n"), objects)
+                self.assertSameTable(result.stdout, oracle.expected_stdout(8086, args))
 
 
 # ---------------------------------------------------------------------------
