@@ -13,6 +13,7 @@ import datetime
 import itertools
 import math
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -891,6 +892,61 @@ class DomainReports(NuboTestCase):
                                  (b"", b"", 0))
 
 
+# The seed-0 first object when every range is 0 to 1, column by column, as
+# the draw's definition gives it: the output that precedes an error in a
+# later column of that object.
+SEED0_UNIT_COLUMNS = (b"0.00 \t", b" 0.01 \t", b" 0.00 \t", b" 0.33 \t", b" 0.03 \t",
+                      b" 0.35 \t", b" 2.100000e-01 \t4")
+
+
+class BadBoundEveryPosition(NuboTestCase):
+    """Each of the 14 bound positions holding an infinite, not-a-number or
+    overflowing bound: the report, the status and exactly the output that
+    precedes the report, on a pipe and in a file."""
+
+    TEXTS = ("+INF", "-INF", "+NAN", "-NAN", "1e39", "-1e39")
+
+    @staticmethod
+    def expected(position, text):
+        if text.endswith("e39"):
+            return b"", oracle.OVERFLOW_REPORT, 3
+        column = (position - 2) // 2
+        return b"".join(SEED0_UNIT_COLUMNS[:column]), oracle.DOMAIN_REPORT, 3
+
+    def run_into_file(self, args):
+        with tempfile.TemporaryFile() as out:
+            result = run_nubo(args, seed=0, stdout=out)
+            out.seek(0)
+            return out.read(), result.stderr, result.returncode
+
+    def test_every_position(self):
+        for position in range(2, 16):
+            for text in self.TEXTS:
+                args = make_args(2, [UNIT] * 7)
+                args[position - 1] = text
+                expected = self.expected(position, text)
+                with self.subTest(position=position, text=text, to="pipe"):
+                    result = run_nubo(args, seed=0)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode), expected)
+                with self.subTest(position=position, text=text, to="file"):
+                    self.assertEqual(self.run_into_file(args), expected)
+
+    def test_all_bounds_are_read_before_the_first_draw(self):
+        # An overflow anywhere wins over a non-finite bound anywhere else,
+        # even one whose column would be drawn first.
+        for bad in range(2, 16):
+            for overflow in (2, 15):
+                if bad == overflow:
+                    continue
+                args = make_args(2, [UNIT] * 7)
+                args[bad - 1] = "+NAN"
+                args[overflow - 1] = "1e39"
+                with self.subTest(nan=bad, overflow=overflow):
+                    result = run_nubo(args, seed=0)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"", oracle.OVERFLOW_REPORT, 3))
+
+
 # ---------------------------------------------------------------------------
 # Ranges wider than the 15-bit grid
 
@@ -996,6 +1052,159 @@ class OutputErrors(NuboTestCase):
         self.assertEqual(first_line, next(oracle.iter_lines(0, args)))
         self.assertEqual(status, -signal.SIGPIPE)
         self.assertEqual(err, b"")
+
+
+def write_error(reason):
+    return b"nubo: write error: " + reason + b"\n"
+
+
+def pipe_contents(read_end):
+    data = []
+    while True:
+        chunk = os.read(read_end, 65536)
+        if not chunk:
+            return b"".join(data)
+        data.append(chunk)
+
+
+class TruncatedOutput(NuboTestCase):
+    """Output cut short by the destination is never passed off as a whole
+    table: the status is not 0 and what arrived is a prefix of the table."""
+
+    OBJECTS = 3000  # about 180 KB, more than a pipe holds
+
+    @classmethod
+    def setUpClass(cls):
+        cls.args = make_args(cls.OBJECTS, WORKLOAD)
+        cls.table = oracle.expected_stdout(0, cls.args)
+
+    def run_with_size_limit(self, args, limit, ignore_sigxfsz):
+        """Runs nubo into a regular file no longer than `limit` bytes. Returns
+        the file's contents, stderr and the status."""
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            if ignore_sigxfsz:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.run([NUBO] + args, env=clock_env(0), stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=subprocess.PIPE,
+                                  preexec_fn=limit_file_size, timeout=TIMEOUT)
+            out.seek(0)
+            return out.read(), proc.stderr, proc.returncode
+
+    def test_file_size_limit(self):
+        # A write that crosses the limit is cut short and the next one fails:
+        # the limit one byte below the table's length catches a last write,
+        # or the final flush, that goes unchecked.
+        size = len(self.table)
+        too_large = write_error(b"File too large")
+        for limit in (0, 1, 4095, 4096, 4097, 65536, size - 1, size, size + 1):
+            whole = limit >= size
+            cases = [(True, (b"", 0) if whole else (too_large, 1)),
+                     (False, (b"", 0) if whole else (b"", -signal.SIGXFSZ))]
+            for ignored, (stderr, status) in cases:
+                with self.subTest(limit=limit, sigxfsz="ignored" if ignored else "default"):
+                    data, err, code = self.run_with_size_limit(self.args, limit, ignored)
+                    self.assertEqual((err, code), (stderr, status))
+                    self.assertEqual(data, self.table[:limit])
+
+    def test_file_size_limit_on_other_outputs(self):
+        domain_args = make_args(2, with_range([UNIT] * 7, 6, ("+NAN", "1")))
+        partial_line = b"".join(SEED0_UNIT_COLUMNS[:6])
+        too_large = write_error(b"File too large")
+        cases = [
+            ("usage", [], 100, USAGE[:100], too_large, 1),
+            ("domain", domain_args, 10, partial_line[:10], too_large + oracle.DOMAIN_REPORT, 3),
+            ("domain, room for the partial line", domain_args, len(partial_line),
+             partial_line, oracle.DOMAIN_REPORT, 3),
+        ]
+        for name, args, limit, stdout, stderr, status in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_with_size_limit(args, limit, True),
+                                 (stdout, stderr, status))
+
+    def test_full_nonblocking_pipe(self):
+        # A reader that hands over a non-blocking pipe and reads only after
+        # the run: the pipe fills and the next write is refused.
+        read_end, write_end = os.pipe()
+        try:
+            os.set_blocking(write_end, False)
+            result = run_nubo(self.args, seed=0, stdout=write_end)
+            os.close(write_end)
+            write_end = None
+            data = pipe_contents(read_end)
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.assertEqual(result.stderr, write_error(b"Resource temporarily unavailable"))
+        self.assertEqual(result.returncode, 1)
+        self.assertLess(len(data), len(self.table))
+        self.assertEqual(data, self.table[:len(data)])
+
+    def test_pipe_closed_before_the_run(self):
+        # The reader is gone before the first write. With SIGPIPE at its
+        # default the first write kills nubo quietly, even when it carries the
+        # columns before a Domain error; ignored, the write fails and is
+        # reported. Runs that write nothing are not affected.
+        table = make_args(3, WORKLOAD)
+        domain_late = make_args(3, with_range(WORKLOAD, 6, ("+NAN", "1")))
+        domain_first = make_args(3, with_range(WORKLOAD, 0, ("0", "-INF")))
+        overflow = make_args(3, with_range(WORKLOAD, 6, ("1", "1e39")))
+        broken = write_error(b"Broken pipe")
+        cases = [
+            # name, arguments, (stderr, status) with SIGPIPE default, ignored
+            ("table", table, (b"", -signal.SIGPIPE), (broken, 1)),
+            ("usage", [], (b"", -signal.SIGPIPE), (broken, 1)),
+            ("domain after six columns", domain_late, (b"", -signal.SIGPIPE),
+             (broken + oracle.DOMAIN_REPORT, 3)),
+            ("domain in the first column", domain_first, (oracle.DOMAIN_REPORT, 3),
+             (oracle.DOMAIN_REPORT, 3)),
+            ("overflow", overflow, (oracle.OVERFLOW_REPORT, 3), (oracle.OVERFLOW_REPORT, 3)),
+            ("nothing to write", make_args(0, WORKLOAD), (b"", 0), (b"", 0)),
+        ]
+
+        def ignore_sigpipe():
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+        for name, args, default, ignored in cases:
+            for disposition, expected, preexec in (("default", default, None),
+                                                   ("ignored", ignored, ignore_sigpipe)):
+                with self.subTest(name, sigpipe=disposition):
+                    read_end, write_end = os.pipe()
+                    os.close(read_end)
+                    try:
+                        result = subprocess.run([NUBO] + args, env=clock_env(0),
+                                                stdin=subprocess.DEVNULL, stdout=write_end,
+                                                stderr=subprocess.PIPE, preexec_fn=preexec,
+                                                timeout=TIMEOUT)
+                    finally:
+                        os.close(write_end)
+                    self.assertEqual((result.stderr, result.returncode), expected)
+
+    def test_reports_that_cannot_be_written(self):
+        # When even the report cannot get out, the status still tells. No
+        # preloaded clock: its library would open a file and take the free
+        # descriptor; none of these outputs depends on the seed.
+        table = make_args(3, WORKLOAD)
+        cases = [
+            ("table to a full device, stderr closed", ">/dev/full 2>&-", table, 1),
+            ("table to a full device, stderr full", ">/dev/full 2>/dev/full", table, 1),
+            ("usage to a full device, stderr closed", ">/dev/full 2>&-", [], 1),
+            ("domain, stderr closed", "2>&-", make_args(3, with_range(WORKLOAD, 0, ("+NAN", "0"))), 3),
+            ("overflow, stderr full", "2>/dev/full",
+             make_args(3, with_range(WORKLOAD, 0, ("0", "1e39"))), 3),
+        ]
+        for name, redirections, args, status in cases:
+            with self.subTest(name):
+                result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirections, NUBO] + args,
+                                        env=base_env(), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, timeout=TIMEOUT)
+                # Nothing reaches this pipe: the table goes to the full device
+                # and the other runs end before their first column.
+                self.assertEqual((result.stdout, result.returncode), (b"", status))
 
 
 # ---------------------------------------------------------------------------
