@@ -55,11 +55,13 @@ def printed(column, value):
     return float(("%.6e" if column == 6 else "%.2f") % value)
 
 
-# Each set: (objects, seven (lo, hi) texts). Every range here has a width
-# that is a whole number of hundredths in single precision, or wider than
-# the 32768 random outputs can cover, or close enough to whole that the
-# top grid point lo + ceil(100 * width) / 100 rounds to the same hundredth as
-# hi: so every printed value lies between the printed bounds.
+# Each set: (objects, seven (lo, hi) texts). A value is lo plus a whole
+# number k of hundredths, k between 0 and trunc(t * 32767 / 32768) with
+# t = 100 (hi - lo) + 1, so it stays between the bounds when 100 (hi - lo)
+# is whole or beyond the 32768 outputs; where it is just short of whole, as
+# for -3.3 to -1.1 in single precision, the top point overshoots hi by less
+# than the printing rounds away. (Widths well short of a whole hundredth,
+# such as 0 to 0.005, reach a hundredth beyond hi and have no place here.)
 SETS = {
     "typical": (1000, WORKLOAD),
     "reversed": (1000, [("1", "0"), ("100", "-100"), ("-5", "-10"), ("0.02", "0"),
@@ -123,16 +125,13 @@ class NumpyConsumer(unittest.TestCase):
                 low, high = printed(column, min(lo, hi)), printed(column, max(lo, hi))
                 values = table[:, column]
                 with self.subTest(set=name, column=column, range=(lo_text, hi_text)):
-                    outside = numpy.flatnonzero((values < low) | (values > high))
+                    outside = values[(values < low) | (values > high)]
                     self.assertEqual(outside.size, 0,
-                                     "%d values outside [%r, %r], the first %r in row %d"
-                                     % (outside.size, low, high,
-                                        values[outside[0]] if outside.size else None,
-                                        outside[0] + 1 if outside.size else 0))
+                                     "values outside [%r, %r]: %r" % (low, high, outside[:5]))
 
     def test_reversed_ranges_never_reach_hi(self):
-        # Drawn from lo downwards: the last grid point before hi is one step
-        # above it, so hi itself never shows up (hi is on the grid here).
+        # Drawn from lo downwards, k never falls to 100 (hi - lo): the values
+        # stay above hi, by a hundredth at least on these whole-hundredth grids.
         _, ranges = SETS["reversed"]
         table = self.tables["reversed"][0]
         for column, (lo_text, hi_text) in enumerate(ranges):
@@ -151,10 +150,9 @@ class NumpyConsumer(unittest.TestCase):
             with self.subTest(set=name):
                 table = self.tables[name][0]
                 self.assertEqual(model.shape, (rows, 8))
-                mismatch = numpy.argwhere(table[:rows] != model)
-                self.assertEqual(mismatch.size, 0,
-                                 "first difference at row %d, column %d"
-                                 % tuple(mismatch[0] + 1) if mismatch.size else "")
+                differences = numpy.argwhere(table[:rows] != model) + 1
+                self.assertEqual(differences.size, 0,
+                                 "(row, column) differing: %r" % differences[:5].tolist())
 
 
 # ---------------------------------------------------------------------------
