@@ -12,7 +12,6 @@ this file reuses.
 """
 
 import io
-import math
 import os
 import shutil
 import struct
@@ -72,7 +71,7 @@ SETS = {
     "wide": (1000, [("-1e6", "1e6")] * 6 + [("0", "1e6")]),
     "equal": (200, [("1", "1"), ("-2.5", "-2.5"), ("0.1", "0.1"), ("0", "0"),
                     ("-0", "-0"), ("1e6", "1e6"), ("6.875", "6.875")]),
-    # Beyond a signed 16-bit count: 70000 would read as 4464 there.
+    # Beyond a signed 16-bit count, which would read 70000 as 4464.
     "many": (70000, WORKLOAD),
 }
 
