@@ -13,6 +13,7 @@ import datetime
 import itertools
 import math
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -479,8 +480,8 @@ class ColumnTexts(NuboTestCase):
 # Reading of the arguments
 
 
-def _tie_texts():
-    """Two 10,000-character bounds that sit a hair away from a point halfway
+def _tie_texts(length=10000):
+    """Two `length`-character bounds that sit a hair away from a point halfway
     between two single-precision neighbours near 1.2e17.  Rounded to double
     first, each lands exactly on the halfway point and then goes to the even
     neighbour; rounded straight to single precision it would go the other way."""
@@ -490,9 +491,9 @@ def _tie_texts():
     below_tie = int(odd - ulp / 2)  # between even odd-ulp and odd
     above_tie = int(odd + ulp / 2)  # between odd and even odd+ulp
     up_text = str(below_tie) + "."
-    up_text += "0" * (10000 - len(up_text) - 1) + "1"
+    up_text += "0" * (length - len(up_text) - 1) + "1"
     down_text = str(above_tie - 1) + "."
-    down_text += "9" * (10000 - len(down_text))
+    down_text += "9" * (length - len(down_text))
     return [(up_text, odd - ulp), (down_text, odd + ulp)]
 
 
@@ -613,6 +614,196 @@ class ObjectCount(NuboTestCase):
 
 
 # ---------------------------------------------------------------------------
+# Very long arguments and exponents beyond any integer type
+
+
+# Linux caps one argument at 128 KiB, its terminating NUL included.
+LONGEST_ARGUMENT = 128 * 1024 - 1
+LONG = 100000
+WHITE_SPACE = " \t\n\v\f\r"
+
+
+def white_space(n):
+    """n characters of every kind of white space a number may start with."""
+    return (WHITE_SPACE * (n // len(WHITE_SPACE) + 1))[:n]
+
+
+THIRD_100K = "0." + "3" * (LONG - 2)
+SEVEN_100K = "7." + "0" * (LONG - 2)
+
+
+class LongArguments(NuboTestCase):
+    """Arguments of 100,000 characters and more: read whole, never wrapped
+    or cut at some buffer size."""
+
+    # (count text, objects)
+    COUNTS = [
+        ("0" * (LONG - 1) + "3", 3),
+        (white_space(LONG - 1) + "3", 3),
+        ("3." + "9" * (LONG - 2), 3),
+        ("+" + "0" * (LONG - 2) + "2", 2),
+        ("-" + "9" * (LONG - 1), 0),
+        ("-" + "0" * (LONG - 2) + "1", 0),
+        ("0" * (LONGEST_ARGUMENT - 1) + "2", 2),
+    ]
+
+    # (bound text, x column text, mass column text), the text as both bounds.
+    BOUNDS = [
+        ("0" * (LONG - 3) + "2.5", "2.50", "2.500000e+00"),
+        (white_space(LONG - 2) + "-7", "-7.00", "-7.000000e+00"),
+        (THIRD_100K, "0.33", "3.333333e-01"),
+        (SEVEN_100K, "7.00", "7.000000e+00"),
+        # 10**-99998, far below the smallest double.
+        ("0." + "0" * (LONG - 3) + "1", "0.00", "0.000000e+00"),
+        # 10**-99991 times 10**99991, and 10**99992 times 10**-99990: each
+        # part is out of every range, the product is not.
+        ("0." + "0" * (LONG - 10) + "1e+99991", "1.00", "1.000000e+00"),
+        ("1" + "0" * (LONG - 8) + "e-99990", "100.00", "1.000000e+02"),
+        ("1e" + "0" * (LONG - 3) + "5", "100000.00", "1.000000e+05"),
+        ("-1e-" + "0" * (LONG - 5) + "2", "-0.01", "-1.000000e-02"),
+        ("0" * (LONGEST_ARGUMENT - 4) + "1.25", "1.25", "1.250000e+00"),
+    ]
+
+    OVERFLOWING = [
+        "1" * LONG,
+        "1" + "0" * (LONG - 1),
+        "-" + "9" * (LONG - 1),
+        "0" * (LONG - 4) + "1e39",
+        "1" + "0" * (LONG - 8) + "e-99953",  # 10**39
+        "9" * LONGEST_ARGUMENT,
+    ]
+
+    def test_counts(self):
+        for text, objects in self.COUNTS:
+            args = make_args(text, WORKLOAD)
+            with self.subTest(count=text[:24] + "...", length=len(text)):
+                result = run_nubo(args, seed=606)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                self.assertEqual(result.stdout.count(b"\n"), objects)
+                self.assertSameTable(result.stdout, oracle.expected_stdout(606, args))
+
+    def test_counts_beyond_64_bits_keep_writing(self):
+        wanted = 8192
+        for text in ("9" * LONG, "1" + "0" * (LONG - 1)):
+            args = make_args(text, WORKLOAD)
+            expected = b"".join(oracle.iter_lines(606, args, limit=wanted // 40))
+            self.assertGreater(len(expected), wanted)
+            with self.subTest(count=text[:24] + "..."):
+                data, status, err = run_into_reader(args, 606, lambda pipe: pipe.read(wanted))
+                self.assertEqual(data, expected[:wanted])
+                self.assertEqual((err, status), (b"", -signal.SIGPIPE))
+
+    def test_bounds(self):
+        for text, x_text, m_text in self.BOUNDS:
+            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
+            args = make_args(3, ranges)
+            with self.subTest(text=text[:24] + "...", length=len(text)):
+                result = run_nubo(args, seed=606)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), 3)
+                for line in lines:
+                    fields = split_columns(line)
+                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
+                self.assertSameTable(result.stdout, oracle.expected_stdout(606, args))
+
+    def test_long_bound_in_a_range(self):
+        # Part of the width as well: 0.333... to 7 over every hundredth.
+        args = make_args(200, with_range(WORKLOAD, 4, (THIRD_100K, SEVEN_100K)))
+        self.assertRunMatchesOracle(args, 606)
+
+    def test_long_text_rounds_through_double(self):
+        for text, value in _tie_texts(LONG):
+            expected = oracle.format_fixed(value)
+            with self.subTest(text=text[:24] + "..."):
+                self.assertEqual(len(text), LONG)
+                args = make_args(2, with_range(WORKLOAD, 5, (text, text)))
+                result = run_nubo(args, seed=606)
+                self.assertEqual(result.returncode, 0)
+                for line in result.stdout.splitlines(keepends=True):
+                    self.assertEqual(split_columns(line)[5], expected)
+
+    def test_overflowing_texts(self):
+        for text in self.OVERFLOWING:
+            for position in (2, 15):
+                args = make_args(3, [UNIT] * 7)
+                args[position - 1] = text
+                with self.subTest(text=text[:24] + "...", position=position):
+                    result = run_nubo(args, seed=606)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"", oracle.OVERFLOW_REPORT, 3))
+
+
+class HugeExponents(NuboTestCase):
+    """Exponents of more digits than any integer type holds: the magnitude
+    decides, not what the exponent would wrap to."""
+
+    # (bound text, x column text, mass column text); None for an Overflow.
+    CASES = [
+        ("1e99999999999999999999", None, None),
+        ("-1e99999999999999999999", None, None),
+        ("1e+99999999999999999999", None, None),
+        ("0.0000000001e99999999999999999999", None, None),
+        ("1e18446744073709551616", None, None),   # 2**64: wraps to 1e0
+        ("1e18446744073709551617", None, None),   # 2**64 + 1: wraps to 1e1
+        ("1e9223372036854775808", None, None),    # 2**63: wraps negative
+        ("1e4294967297", None, None),             # 2**32 + 1
+        ("1e000000000000000000000000039", None, None),
+        ("1e-99999999999999999999", "0.00", "0.000000e+00"),
+        ("-1e-99999999999999999999", "0.00", "0.000000e+00"),
+        ("-0e999999999999999999999", "0.00", "0.000000e+00"),
+        ("0e99999999999999999999", "0.00", "0.000000e+00"),
+        ("0.000e+99999999999999999999", "0.00", "0.000000e+00"),
+        ("1e-18446744073709551617", "0.00", "0.000000e+00"),   # would wrap to 1e-1
+        ("1e-18446744073709551615", "0.00", "0.000000e+00"),   # negated, would wrap to 1e1
+        ("1e-9223372036854775809", "0.00", "0.000000e+00"),
+        ("1e-4294967295", "0.00", "0.000000e+00"),
+        ("1e-000000000000000000000000002", "0.01", "1.000000e-02"),
+        ("25e-0000000000000000000000000001", "2.50", "2.500000e+00"),
+    ]
+
+    # The count is an integer: its digits end at the "e".
+    COUNTS = [("1e99999999999999999999", 1), ("2e-99999999999999999999", 2),
+              ("-0e999999999999999999999", 0), ("3e18446744073709551617", 3)]
+
+    def test_bounds(self):
+        for text, x_text, m_text in self.CASES:
+            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
+            args = make_args(3, ranges)
+            with self.subTest(text=text):
+                result = run_nubo(args, seed=8086)
+                if x_text is None:
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"", oracle.OVERFLOW_REPORT, 3))
+                    continue
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), 3)
+                for line in lines:
+                    fields = split_columns(line)
+                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
+                self.assertSameTable(result.stdout, oracle.expected_stdout(8086, args))
+
+    def test_overflow_in_every_position(self):
+        for position in range(2, 16):
+            args = make_args(3, [UNIT] * 7)
+            args[position - 1] = "-1e99999999999999999999" if position % 2 else "1e99999999999999999999"
+            with self.subTest(position=position):
+                result = run_nubo(args, seed=8086)
+                self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                 (b"", oracle.OVERFLOW_REPORT, 3))
+
+    def test_counts(self):
+        for text, objects in self.COUNTS:
+            args = make_args(text, WORKLOAD)
+            with self.subTest(count=text):
+                result = run_nubo(args, seed=8086)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                self.assertEqual(result.stdout.count(b"\n"), objects)
+                self.assertSameTable(result.stdout, oracle.expected_stdout(8086, args))
+
+
+# ---------------------------------------------------------------------------
 # Fatal arithmetic errors
 
 
@@ -699,6 +890,61 @@ class DomainReports(NuboTestCase):
                 result = run_nubo(args, seed=0)
                 self.assertEqual((result.stdout, result.stderr, result.returncode),
                                  (b"", b"", 0))
+
+
+# The seed-0 first object when every range is 0 to 1, column by column, as
+# the draw's definition gives it: the output that precedes an error in a
+# later column of that object.
+SEED0_UNIT_COLUMNS = (b"0.00 \t", b" 0.01 \t", b" 0.00 \t", b" 0.33 \t", b" 0.03 \t",
+                      b" 0.35 \t", b" 2.100000e-01 \t4")
+
+
+class BadBoundEveryPosition(NuboTestCase):
+    """Each of the 14 bound positions holding an infinite, not-a-number or
+    overflowing bound: the report, the status and exactly the output that
+    precedes the report, on a pipe and in a file."""
+
+    TEXTS = ("+INF", "-INF", "+NAN", "-NAN", "1e39", "-1e39")
+
+    @staticmethod
+    def expected(position, text):
+        if text.endswith("e39"):
+            return b"", oracle.OVERFLOW_REPORT, 3
+        column = (position - 2) // 2
+        return b"".join(SEED0_UNIT_COLUMNS[:column]), oracle.DOMAIN_REPORT, 3
+
+    def run_into_file(self, args):
+        with tempfile.TemporaryFile() as out:
+            result = run_nubo(args, seed=0, stdout=out)
+            out.seek(0)
+            return out.read(), result.stderr, result.returncode
+
+    def test_every_position(self):
+        for position in range(2, 16):
+            for text in self.TEXTS:
+                args = make_args(2, [UNIT] * 7)
+                args[position - 1] = text
+                expected = self.expected(position, text)
+                with self.subTest(position=position, text=text, to="pipe"):
+                    result = run_nubo(args, seed=0)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode), expected)
+                with self.subTest(position=position, text=text, to="file"):
+                    self.assertEqual(self.run_into_file(args), expected)
+
+    def test_all_bounds_are_read_before_the_first_draw(self):
+        # An overflow anywhere wins over a non-finite bound anywhere else,
+        # even one whose column would be drawn first.
+        for bad in range(2, 16):
+            for overflow in (2, 15):
+                if bad == overflow:
+                    continue
+                args = make_args(2, [UNIT] * 7)
+                args[bad - 1] = "+NAN"
+                args[overflow - 1] = "1e39"
+                with self.subTest(nan=bad, overflow=overflow):
+                    result = run_nubo(args, seed=0)
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"", oracle.OVERFLOW_REPORT, 3))
 
 
 # ---------------------------------------------------------------------------
@@ -806,6 +1052,159 @@ class OutputErrors(NuboTestCase):
         self.assertEqual(first_line, next(oracle.iter_lines(0, args)))
         self.assertEqual(status, -signal.SIGPIPE)
         self.assertEqual(err, b"")
+
+
+def write_error(reason):
+    return b"nubo: write error: " + reason + b"\n"
+
+
+def pipe_contents(read_end):
+    data = []
+    while True:
+        chunk = os.read(read_end, 65536)
+        if not chunk:
+            return b"".join(data)
+        data.append(chunk)
+
+
+class TruncatedOutput(NuboTestCase):
+    """Output cut short by the destination is never passed off as a whole
+    table: the status is not 0 and what arrived is a prefix of the table."""
+
+    OBJECTS = 3000  # about 180 KB, more than a pipe holds
+
+    @classmethod
+    def setUpClass(cls):
+        cls.args = make_args(cls.OBJECTS, WORKLOAD)
+        cls.table = oracle.expected_stdout(0, cls.args)
+
+    def run_with_size_limit(self, args, limit, ignore_sigxfsz):
+        """Runs nubo into a regular file no longer than `limit` bytes. Returns
+        the file's contents, stderr and the status."""
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+            if ignore_sigxfsz:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.run([NUBO] + args, env=clock_env(0), stdin=subprocess.DEVNULL,
+                                  stdout=out, stderr=subprocess.PIPE,
+                                  preexec_fn=limit_file_size, timeout=TIMEOUT)
+            out.seek(0)
+            return out.read(), proc.stderr, proc.returncode
+
+    def test_file_size_limit(self):
+        # A write that crosses the limit is cut short and the next one fails:
+        # the limit one byte below the table's length catches a last write,
+        # or the final flush, that goes unchecked.
+        size = len(self.table)
+        too_large = write_error(b"File too large")
+        for limit in (0, 1, 4095, 4096, 4097, 65536, size - 1, size, size + 1):
+            whole = limit >= size
+            cases = [(True, (b"", 0) if whole else (too_large, 1)),
+                     (False, (b"", 0) if whole else (b"", -signal.SIGXFSZ))]
+            for ignored, (stderr, status) in cases:
+                with self.subTest(limit=limit, sigxfsz="ignored" if ignored else "default"):
+                    data, err, code = self.run_with_size_limit(self.args, limit, ignored)
+                    self.assertEqual((err, code), (stderr, status))
+                    self.assertEqual(data, self.table[:limit])
+
+    def test_file_size_limit_on_other_outputs(self):
+        domain_args = make_args(2, with_range([UNIT] * 7, 6, ("+NAN", "1")))
+        partial_line = b"".join(SEED0_UNIT_COLUMNS[:6])
+        too_large = write_error(b"File too large")
+        cases = [
+            ("usage", [], 100, USAGE[:100], too_large, 1),
+            ("domain", domain_args, 10, partial_line[:10], too_large + oracle.DOMAIN_REPORT, 3),
+            ("domain, room for the partial line", domain_args, len(partial_line),
+             partial_line, oracle.DOMAIN_REPORT, 3),
+        ]
+        for name, args, limit, stdout, stderr, status in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_with_size_limit(args, limit, True),
+                                 (stdout, stderr, status))
+
+    def test_full_nonblocking_pipe(self):
+        # A reader that hands over a non-blocking pipe and reads only after
+        # the run: the pipe fills and the next write is refused.
+        read_end, write_end = os.pipe()
+        try:
+            os.set_blocking(write_end, False)
+            result = run_nubo(self.args, seed=0, stdout=write_end)
+            os.close(write_end)
+            write_end = None
+            data = pipe_contents(read_end)
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.assertEqual(result.stderr, write_error(b"Resource temporarily unavailable"))
+        self.assertEqual(result.returncode, 1)
+        self.assertLess(len(data), len(self.table))
+        self.assertEqual(data, self.table[:len(data)])
+
+    def test_pipe_closed_before_the_run(self):
+        # The reader is gone before the first write. With SIGPIPE at its
+        # default the first write kills nubo quietly, even when it carries the
+        # columns before a Domain error; ignored, the write fails and is
+        # reported. Runs that write nothing are not affected.
+        table = make_args(3, WORKLOAD)
+        domain_late = make_args(3, with_range(WORKLOAD, 6, ("+NAN", "1")))
+        domain_first = make_args(3, with_range(WORKLOAD, 0, ("0", "-INF")))
+        overflow = make_args(3, with_range(WORKLOAD, 6, ("1", "1e39")))
+        broken = write_error(b"Broken pipe")
+        cases = [
+            # name, arguments, (stderr, status) with SIGPIPE default, ignored
+            ("table", table, (b"", -signal.SIGPIPE), (broken, 1)),
+            ("usage", [], (b"", -signal.SIGPIPE), (broken, 1)),
+            ("domain after six columns", domain_late, (b"", -signal.SIGPIPE),
+             (broken + oracle.DOMAIN_REPORT, 3)),
+            ("domain in the first column", domain_first, (oracle.DOMAIN_REPORT, 3),
+             (oracle.DOMAIN_REPORT, 3)),
+            ("overflow", overflow, (oracle.OVERFLOW_REPORT, 3), (oracle.OVERFLOW_REPORT, 3)),
+            ("nothing to write", make_args(0, WORKLOAD), (b"", 0), (b"", 0)),
+        ]
+
+        def ignore_sigpipe():
+            signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+
+        for name, args, default, ignored in cases:
+            for disposition, expected, preexec in (("default", default, None),
+                                                   ("ignored", ignored, ignore_sigpipe)):
+                with self.subTest(name, sigpipe=disposition):
+                    read_end, write_end = os.pipe()
+                    os.close(read_end)
+                    try:
+                        result = subprocess.run([NUBO] + args, env=clock_env(0),
+                                                stdin=subprocess.DEVNULL, stdout=write_end,
+                                                stderr=subprocess.PIPE, preexec_fn=preexec,
+                                                timeout=TIMEOUT)
+                    finally:
+                        os.close(write_end)
+                    self.assertEqual((result.stderr, result.returncode), expected)
+
+    def test_reports_that_cannot_be_written(self):
+        # When even the report cannot get out, the status still tells. No
+        # preloaded clock: its library would open a file and take the free
+        # descriptor; none of these outputs depends on the seed.
+        table = make_args(3, WORKLOAD)
+        cases = [
+            ("table to a full device, stderr closed", ">/dev/full 2>&-", table, 1),
+            ("table to a full device, stderr full", ">/dev/full 2>/dev/full", table, 1),
+            ("usage to a full device, stderr closed", ">/dev/full 2>&-", [], 1),
+            ("domain, stderr closed", "2>&-", make_args(3, with_range(WORKLOAD, 0, ("+NAN", "0"))), 3),
+            ("overflow, stderr full", "2>/dev/full",
+             make_args(3, with_range(WORKLOAD, 0, ("0", "1e39"))), 3),
+        ]
+        for name, redirections, args, status in cases:
+            with self.subTest(name):
+                result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirections, NUBO] + args,
+                                        env=base_env(), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, timeout=TIMEOUT)
+                # Nothing reaches this pipe: the table goes to the full device
+                # and the other runs end before their first column.
+                self.assertEqual((result.stdout, result.returncode), (b"", status))
 
 
 # ---------------------------------------------------------------------------
