@@ -25,11 +25,11 @@ RunRequest all_ranges(std::int64_t count, QuantityRange range) {
 }
 
 // Runs write_cluster into an in-memory file and returns what it wrote.
-std::string table_of(const RunRequest& request, std::uint16_t seed) {
+std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings settings = {}) {
     OutputStream out;
     out.fd = ::memfd_create("table", 0);
     EXPECT_GE(out.fd, 0);
-    EXPECT_EQ(write_cluster(request, seed, out), 0);
+    EXPECT_EQ(write_cluster(request, seed, out, settings), 0);
     std::string text(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
     EXPECT_EQ(::pread(out.fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
     ::close(out.fd);
@@ -99,6 +99,51 @@ TEST(Cluster, AFailureOnlyAtTheFinalFlushIsReported) {
     out.fd = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(out.fd, 0);
     EXPECT_EQ(write_cluster(all_ranges(2, {0, 1}), 0, out), ENOSPC);
+    ::close(out.fd);
+}
+
+// Every way of making the lines gives the bytes that drawing and formatting
+// each value in turn gives: the tables (by grid index or by output, small or
+// large slots, shared or not, or refused for long texts) and any number of
+// workers, blocks ending anywhere in a line.
+TEST(Cluster, TablesAndWorkersLeaveTheTableUnchanged) {
+    struct Case {
+        const char* what;
+        std::int64_t count;
+        QuantityRange position, velocity, mass;
+    };
+    const Case cases[] = {
+        {"typical", 60000, {0, 100}, {-10, 10}, {1, 200}},
+        {"fractional bounds", 45000, {0.1f, 6.875f}, {-0.3f, 0.7f}, {0.015f, 0.015f}},
+        {"reversed", 45000, {5, -5}, {1, 0}, {200, 1}},
+        {"wide", 40000, {-1e6f, 1e6f}, {-32768, 32768}, {0, 1e30f}},
+        {"equal bounds", 40000, {-0.001f, -0.001f}, {0.125f, 0.125f}, {12345.67f, 12345.67f}},
+        {"large slots", 40000, {1e20f, 1e21f}, {-1e9f, 1e9f}, {-1e-30f, 1e-30f}},
+        {"too long for a slot", 40000, {1e30f, 1e31f}, {0, 1}, {0, 1}},
+        {"unit", 33000, {0, 1}, {0, 1}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunRequest request{c.count, {c.position, c.position, c.position, c.velocity, c.velocity, c.velocity, c.mass}};
+        const std::string direct = table_of(request, 4321, {1, false});
+        EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), c.count);
+        for (const int workers : {1, 2, 3, 8}) {
+            SCOPED_TRACE(workers);
+            EXPECT_TRUE(table_of(request, 4321, {workers, true}) == direct);
+        }
+        EXPECT_TRUE(table_of(request, 4321, {3, false}) == direct);
+    }
+}
+
+TEST(Cluster, WorkersStopAtAWriteError) {
+    OutputStream out;
+    out.fd = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(out.fd, 0);
+    // Only the error ends a run of this length; a worker left waiting would
+    // hang the test.
+    const RunRequest request = all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 100});
+    EXPECT_EQ(write_cluster(request, 0, out, {4, true}), ENOSPC);
+    EXPECT_EQ(write_cluster(request, 0, out, {4, false}), ENOSPC);
     ::close(out.fd);
 }
 
