@@ -155,6 +155,49 @@ TEST(Draw, GridPointsShareTheOutputsEvenly) {
     }
 }
 
+// When 100 * (hi - lo) + 1 is a whole number T, output r lands on grid
+// index (T * r) >> 15 and the value there is the draw's, bit for bit; other
+// widths have no such shortcut.
+TEST(Draw, ExactGridPointsGiveTheDrawByMultiplyAndShift) {
+    struct Case {
+        float lo;
+        float hi;
+        std::uint32_t points;
+    };
+    const Case cases[] = {
+        {0, 1, 101},         {0, 100, 10001},       {-10, 10, 2001},    {1, 200, 19901},
+        {0, 327.5f, 32751},  {5, 5, 1},             {-0.0f, 0, 1},      {0.5f, 0.75f, 26},
+        // Only widths that are multiples of 0.25 make 100 * width whole in
+        // binary, and no more than 32768 points can be reached.
+        {0, 327.67f, 0},     {0, 327.75f, 0},       {0.1f, 6.875f, 0},  {1, 0, 0},          {0, 0.03f, 0},
+        {0, 1e6f, 0},        {0, 0.005f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::describe(c.lo, c.hi, 0));
+        const QuantityRange range{c.lo, c.hi};
+        const std::uint32_t points = exact_grid_points(range);
+        EXPECT_EQ(points, c.points);
+        if (points == 0) continue;
+        for (std::uint32_t r = 0; r < RANDOM_OUTPUTS; ++r) {
+            const double drawn = draw_with(static_cast<int>(r), c.lo, c.hi);
+            const double shortcut = grid_point(range, (r * points) >> RANDOM_OUTPUT_BITS);
+            if (std::memcmp(&drawn, &shortcut, sizeof drawn) != 0) {
+                ADD_FAILURE() << "output " << r << ": draw " << drawn << ", shortcut " << shortcut;
+                break;
+            }
+        }
+    }
+}
+
+TEST(Draw, DrawFromOutputConsumesNothing) {
+    for (const int r : {0, 4096, 32767}) {
+        SCOPED_TRACE(r);
+        const QuantityRange range{-3.5f, 12.25f};
+        const double drawn = draw_with(r, range.lo, range.hi);
+        EXPECT_EQ(draw_from_output(r, range), drawn);
+    }
+}
+
 TEST(DrawDeathTest, NonFiniteBoundEndsTheRunWithDomain) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();

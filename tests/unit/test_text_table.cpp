@@ -1,0 +1,107 @@
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "format_text.hpp"
+#include "generator/columns.hpp"
+#include "generator/draw.hpp"
+#include "generator/text_table.hpp"
+
+namespace nubo {
+namespace {
+
+// Returns column q's piece for output r, drawn and formatted directly.
+std::string direct_piece(std::size_t q, QuantityRange range, std::uint32_t r) {
+    char piece[MAX_COLUMN_CHARS];
+    return {piece, write_column_piece(q, draw_from_output(static_cast<int>(r), range), piece)};
+}
+
+// Returns column q's piece for output r, as the tables give it.
+std::string_view table_piece(const TextTables& tables, std::size_t q, std::uint32_t r) {
+    const ColumnTable& column = tables.columns[q];
+    const std::uint32_t entry = (r * column.multiplier) >> RANDOM_OUTPUT_BITS;
+    return {column.slots + entry * tables.slot_size, column.lengths[entry]};
+}
+
+RunRequest request_of(QuantityRange position, QuantityRange velocity, QuantityRange mass) {
+    return RunRequest{1000000, {position, position, position, velocity, velocity, velocity, mass}};
+}
+
+// Every output of every column, compared with the direct draw and format.
+TEST(TextTable, EveryOutputGivesTheDirectText) {
+    struct Case {
+        const char* what;
+        RunRequest request;
+        std::size_t slot_size;
+    };
+    const Case cases[] = {
+        {"grid tables", request_of({0, 100}, {-10, 10}, {1, 200}), SMALL_SLOT_SIZE},
+        {"output tables", request_of({0.1f, 6.875f}, {-1e6f, 1e6f}, {0, 0.03f}), SMALL_SLOT_SIZE},
+        {"reversed", request_of({5, -5}, {1, 0}, {200, 1}), SMALL_SLOT_SIZE},
+        {"equal bounds", request_of({-0.001f, -0.001f}, {0.125f, 0.375f}, {0.000015f, 0.000015f}), SMALL_SLOT_SIZE},
+        // A negative mass with its tail takes 17 bytes, a fixed value near
+        // 1e21 with its tail 27.
+        {"large slots", request_of({1e20f, 1e21f}, {0, 1}, {-1e-30f, -1e-38f}), LARGE_SLOT_SIZE},
+        {"mixed columns", RunRequest{1000000, {{{0, 1}, {0, 2}, {0, 1}, {-1, 1}, {0, 1}, {0, 0.5f}, {0, 1}}}},
+         SMALL_SLOT_SIZE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextTables tables;
+        ASSERT_TRUE(build_text_tables(c.request, c.request.count, tables));
+        EXPECT_EQ(tables.slot_size, c.slot_size);
+        std::size_t longest_line = 0;
+        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+            SCOPED_TRACE(q);
+            std::size_t longest = 0;
+            for (std::uint32_t r = 0; r < RANDOM_OUTPUTS; ++r) {
+                const std::string expected = direct_piece(q, c.request.ranges[q], r);
+                longest = std::max(longest, expected.size());
+                if (table_piece(tables, q, r) != expected) {
+                    ADD_FAILURE() << "output " << r << ": table \"" << table_piece(tables, q, r) << "\", direct \""
+                                  << expected << "\"";
+                    break;
+                }
+            }
+            longest_line += longest;
+        }
+        EXPECT_EQ(tables.max_line, longest_line);
+    }
+}
+
+TEST(TextTable, ColumnsWithTheSameRangeAndLayoutShareOneTable) {
+    TextTables tables;
+    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), 1000000, tables));
+    for (std::size_t q = 1; q < QUANTITY_COUNT - 1; ++q) EXPECT_EQ(tables.columns[q].slots, tables.columns[0].slots);
+    // The mass has another notation and the line's end after it.
+    EXPECT_NE(tables.columns[QUANTITY_COUNT - 1].slots, tables.columns[0].slots);
+}
+
+TEST(TextTable, RefusedWhenTheyCannotPayOrTheTextsDoNotFit) {
+    struct Case {
+        const char* what;
+        RunRequest request;
+        bool built;
+    };
+    // Two shared tables of 32768 entries (positions, velocities) and the
+    // mass's 101: 65637 entries, which pay from 65637 / 14 = 4688.4, so 4689,
+    // objects on.
+    const RunRequest wide = request_of({0, 1e6f}, {0, 2e6f}, {0, 1});
+    const Case cases[] = {
+        {"short run", RunRequest{4688, wide.ranges}, false},
+        {"long enough", RunRequest{4689, wide.ranges}, true},
+        {"longest count", RunRequest{INT64_MAX, wide.ranges}, true},
+        {"texts beyond a large slot", request_of({1e30f, 1e31f}, {0, 1}, {0, 1}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextTables tables;
+        EXPECT_EQ(build_text_tables(c.request, c.request.count, tables), c.built);
+        EXPECT_EQ(tables.slot_size != 0, c.built);
+    }
+}
+
+}  // namespace
+}  // namespace nubo
