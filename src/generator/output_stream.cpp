@@ -50,7 +50,7 @@ void write_error_line(std::string_view head, std::string_view text, std::string_
 
 void report_write_error(int error) {
     // strerror in the C locale, which this program never leaves, gives the
-    // same English reason that coreutils print.
+    // reason in English whatever the user's locale.
     write_error_line("nubo: write error: ", std::strerror(error), "\n");
 }
 

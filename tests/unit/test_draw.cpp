@@ -158,6 +158,23 @@ TEST(Draw, GridPointsShareTheOutputsEvenly) {
 // When 100 * (hi - lo) + 1 is a whole number T, output r lands on grid
 // index (T * r) >> 15 and the value there is the draw's, bit for bit; other
 // widths have no such shortcut.
+// 0.03f is 0.0299999993294477462768554688, so t = 3.99999993294... and the
+// boundary of point k lies at r = k * 32768 / t = k * 8192.000137...: points
+// 0 to 3 take r up to 8192, 16384, 24576 and 32767.
+TEST(Draw, InexactWidthShiftsAnOutputBetweenPoints) {
+    int hits[4] = {};
+    for (int r = 0; r < 32768; ++r) {
+        const long double point = std::round(static_cast<long double>(draw_with(r, 0, 0.03f)) * 100.0L);
+        ASSERT_GE(point, 0);
+        ASSERT_LE(point, 3);
+        ++hits[static_cast<int>(point)];
+    }
+    EXPECT_EQ(hits[0], 8193);
+    EXPECT_EQ(hits[1], 8192);
+    EXPECT_EQ(hits[2], 8192);
+    EXPECT_EQ(hits[3], 8191);
+}
+
 TEST(Draw, ExactGridPointsGiveTheDrawByMultiplyAndShift) {
     struct Case {
         float lo;
