@@ -1,0 +1,87 @@
+// nubo_micro: the cost of each piece of a table line, one item per
+// iteration, so the time Google Benchmark reports is the time per item.
+// These are for seeing where a line's time goes; whether the program as a
+// whole is fast is measured by run_benchmarks.py, on whole processes.
+
+#include <cstddef>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "generator/draw.hpp"
+#include "generator/format_number.hpp"
+#include "generator/random_source.hpp"
+#include "nubo/records.hpp"
+
+namespace {
+
+using nubo::QuantityRange;
+
+// Ranges of the standard workload's columns, one inside the 15-bit grid and
+// one far wider than it (whose values carry many integer digits).
+constexpr QuantityRange UNIT_RANGE{0.0f, 1.0f};
+constexpr QuantityRange POSITION_RANGE{0.0f, 100.0f};
+constexpr QuantityRange VELOCITY_RANGE{-10.0f, 10.0f};
+constexpr QuantityRange MASS_RANGE{1.0f, 200.0f};
+constexpr QuantityRange WIDE_RANGE{-1e6f, 1e6f};
+
+// Enough values that the formatters see a realistic mix of digit counts and
+// signs, few enough to stay in the first-level cache; a power of two so the
+// index wraps with a mask.
+constexpr std::size_t SAMPLE_SIZE = 4096;
+
+// Returns SAMPLE_SIZE values drawn from range, as a table column holds them.
+std::vector<double> drawn_values(QuantityRange range) {
+    nubo::RandomSource source = nubo::seed_random(0);
+    std::vector<double> values(SAMPLE_SIZE);
+    for (double& value : values) value = nubo::draw_in_range(source, range);
+    return values;
+}
+
+void next_random(benchmark::State& state) {
+    nubo::RandomSource source = nubo::seed_random(0);
+    for (auto _ : state) benchmark::DoNotOptimize(nubo::next_random(source));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(next_random);
+
+void draw_in_range(benchmark::State& state, QuantityRange range) {
+    nubo::RandomSource source = nubo::seed_random(0);
+    for (auto _ : state) benchmark::DoNotOptimize(nubo::draw_in_range(source, range));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(draw_in_range, narrow_0_1, UNIT_RANGE);
+BENCHMARK_CAPTURE(draw_in_range, wide_pm1e6, WIDE_RANGE);
+
+void format_fixed(benchmark::State& state, QuantityRange range) {
+    const std::vector<double> values = drawn_values(range);
+    char text[nubo::MAX_FIXED_CHARS];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nubo::format_fixed(values[i], text));
+        benchmark::ClobberMemory();
+        i = (i + 1) & (SAMPLE_SIZE - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(format_fixed, position_0_100, POSITION_RANGE);
+BENCHMARK_CAPTURE(format_fixed, velocity_pm10, VELOCITY_RANGE);
+BENCHMARK_CAPTURE(format_fixed, wide_pm1e6, WIDE_RANGE);
+
+void format_exponent(benchmark::State& state, QuantityRange range) {
+    const std::vector<double> values = drawn_values(range);
+    char text[nubo::MAX_EXPONENT_CHARS];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(nubo::format_exponent(values[i], text));
+        benchmark::ClobberMemory();
+        i = (i + 1) & (SAMPLE_SIZE - 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK_CAPTURE(format_exponent, mass_1_200, MASS_RANGE);
+BENCHMARK_CAPTURE(format_exponent, wide_pm1e6, WIDE_RANGE);
+
+}  // namespace
+
+BENCHMARK_MAIN();

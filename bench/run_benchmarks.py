@@ -1,0 +1,704 @@
+#!/usr/bin/env python3
+"""Whole-process benchmarks of nubo, and a byte-for-byte check of its output.
+
+Usage:
+    python3 bench/run_benchmarks.py [--runs N] [--quick] [--build-dir DIR]
+                                    [--nubo PATH] [--reference PATH]
+                                    [--only NAME,...]
+
+Builds nubo and nubo_reference (the printf build of the same draw, from
+bench/reference_printf.cpp) in Release into their own build directory, then,
+in one sitting:
+
+  1 pipe      nubo W | cat >/dev/null   against  cat W.txt | cat >/dev/null
+  2 devnull   nubo W >/dev/null         against  cat W.txt >/dev/null
+  3 speedup   nubo_reference W >/dev/null  against  nubo W >/dev/null
+  4 memory    peak RSS of nubo at 10^7 objects, and its growth from 10^5
+  5 small     nubo and nubo_reference writing 10 objects
+  6 identity  sha256 of stdout, stderr and status of nubo and nubo_reference
+              under a frozen clock, over several seeds and argument sets
+
+W is the standard workload, 1000000 objects in 0..100 (x, y, z), -10..10
+(vx, vy, vz) and 1..200 (m), about 62 MB of table; W.txt is one run of it
+saved to a file. Times are wall-clock medians of interleaved runs (A and B
+alternate, the one that goes first swapping every round), so that a change
+in the machine's load during the sitting falls on both sides. Processes are
+spawned directly, without a shell.
+
+A timing that misses its goal is reported as MISS but does not fail the run:
+timings on a shared machine are not tests. The exit status is non-zero when
+the build fails, when a measured process fails, or when the identity check
+finds a difference.
+"""
+
+import argparse
+import datetime
+import hashlib
+import os
+import platform
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+WORKLOAD_RANGES = [("0", "100"), ("0", "100"), ("0", "100"),
+                   ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
+WORKLOAD_COUNT = 1000000
+
+# Goals, as the figures are printed.
+PIPE_GOAL = 1.0          # nubo | cat over cat W.txt | cat, at most
+DEVNULL_GOAL = 1.5       # nubo >/dev/null over cat W.txt >/dev/null, at most
+SPEEDUP_GOAL = 50.0      # printf build over nubo, at least
+MEMORY_GROWTH_GOAL = 256  # KiB from 10^5 to 10^7 objects, at most
+MEMORY_PEAK_GOAL = 16 * 1024  # KiB at 10^7 objects, below
+SMALL_GOAL_MS = 0.2      # nubo minus printf build at 10 objects, at most
+
+MEMORY_SMALL_COUNT = 10 ** 5
+MEMORY_LARGE_COUNT = 10 ** 7
+QUICK_MEMORY_LARGE_COUNT = 10 ** 6
+SMALL_COUNT = 10
+# The kernel keeps a process's page counts in per-CPU batches and reads them
+# approximately, so one peak RSS can be off by a few hundred KiB on a machine
+# with many cores: take the median of several.
+MEMORY_REPEATS = 3
+
+# Interleaved pairs per comparison. The default full run takes a few
+# minutes on two cores with the direct writer (about 0.6 s for W, 1.7 s for
+# the printf build); a faster nubo shortens it.
+DEFAULT_RUNS = 15
+QUICK_RUNS = 3
+SMALL_PAIRS_PER_RUN = 40  # the 10-object runs take about a millisecond
+BOOTSTRAP_ROUNDS = 1000
+
+# Seeds for the identity check, each a clock reading's low 16 bits.
+IDENTITY_SEEDS = (0, 1, 12345, 65535)
+QUICK_IDENTITY_SEEDS = (0, 65535)
+# 65536 * 20000 s is 2011-07-15 08:53:20 UTC, a reading with seed 0.
+SEED_BLOCK = 20000
+
+FAKETIME_LIB_CANDIDATES = (
+    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+    "/usr/lib/faketime/libfaketime.so.1",
+    "/usr/local/lib/faketime/libfaketime.so.1",
+    "/usr/lib64/faketime/libfaketime.so.1",
+)
+
+# The worked example of the README: three objects of the workload at seed 0.
+# Seeing it proves the frozen clock reaches the program; without that every
+# identity case would compare two runs at whatever second it happened to be.
+SEED0_WORKLOAD_3 = (
+    b"0.00 \t 1.05 \t 0.39 \t -3.30 \t -9.34 \t -2.89 \t 4.422000e+01 \t4\n"
+    b"53.70 \t 19.57 \t 70.03 \t 9.00 \t -4.51 \t -1.12 \t 2.268000e+01 \t4\n"
+    b"69.82 \t 56.43 \t 4.15 \t -6.70 \t 6.31 \t 3.71 \t 1.531100e+02 \t4\n"
+)
+
+TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity")
+
+
+# A child's ru_maxrss counts the memory of the process image it replaced at
+# exec as well as its own, and a child started from this interpreter replaced
+# a copy of the whole interpreter (tens of MiB). GNU time forks from a small
+# process of its own, so the figure it reports is the program's; without it
+# (Debian package time), the program's own high-water mark is read from /proc
+# while it runs.
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+POLL_INTERVAL = 0.002  # seconds
+
+
+class MeasureError(Exception):
+    """A measured process did not run as it must (wrong status, no output)."""
+
+
+def make_args(count, ranges):
+    args = [str(count)]
+    for lo, hi in ranges:
+        args += [lo, hi]
+    return args
+
+
+def with_range(ranges, column, pair):
+    ranges = list(ranges)
+    ranges[column] = pair
+    return ranges
+
+
+WORKLOAD_ARGS = make_args(WORKLOAD_COUNT, WORKLOAD_RANGES)
+
+
+# ---------------------------------------------------------------------------
+# Build and machine
+
+
+def build(build_dir):
+    """Configures and builds Release into build_dir; returns the two paths."""
+    jobs = str(min(8, os.cpu_count() or 1))
+    steps = [
+        ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
+         "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF"],
+        ["cmake", "--build", build_dir, "-j", jobs, "--target", "nubo", "nubo_reference"],
+    ]
+    for step in steps:
+        print("$ " + " ".join(step), flush=True)
+        result = subprocess.run(step, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            sys.stdout.write(result.stdout.decode(errors="replace"))
+            raise SystemExit("build failed (status %d)" % result.returncode)
+    return (os.path.join(build_dir, "nubo"),
+            os.path.join(build_dir, "bench", "nubo_reference"))
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def load_average():
+    try:
+        return "%.2f %.2f %.2f" % os.getloadavg()
+    except OSError:
+        return "unknown"
+
+
+def print_machine():
+    usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    print("machine: %d cores online, %s usable; %s; Linux %s; load %s"
+          % (os.cpu_count() or 0, usable, cpu_model(), platform.release(), load_average()))
+
+
+# ---------------------------------------------------------------------------
+# Spawning and timing
+
+
+def base_env():
+    env = {k: v for k, v in os.environ.items()
+           if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE", "LD_PRELOAD")
+                   or k.startswith("FAKETIME"))}
+    env["LC_ALL"] = "C"
+    return env
+
+
+class Runner:
+    """Starts processes with posix_spawn, with no shell in between, and
+    every standard stream not given on /dev/null."""
+
+    def __init__(self):
+        self.env = base_env()
+        self.devnull_in = os.open(os.devnull, os.O_RDONLY)
+        self.devnull_out = os.open(os.devnull, os.O_WRONLY)
+
+    def spawn(self, argv, stdin=None, stdout=None, stderr=None):
+        actions = [(os.POSIX_SPAWN_DUP2, self.devnull_in if stdin is None else stdin, 0),
+                   (os.POSIX_SPAWN_DUP2, self.devnull_out if stdout is None else stdout, 1),
+                   (os.POSIX_SPAWN_DUP2, self.devnull_out if stderr is None else stderr, 2)]
+        return os.posix_spawn(argv[0], argv, self.env, file_actions=actions)
+
+    @staticmethod
+    def reap(pid, argv):
+        """Waits for pid, started as argv; raises unless it succeeded."""
+        _, status = os.waitpid(pid, 0)
+        code = os.waitstatus_to_exitcode(status)
+        if code != 0:
+            raise MeasureError("%s ... ended with status %d" % (" ".join(argv[:2]), code))
+
+    def time_alone(self, argv):
+        """Seconds of wall clock for argv with stdout on /dev/null."""
+        start = time.perf_counter()
+        pid = self.spawn(argv)
+        self.reap(pid, argv)
+        return time.perf_counter() - start
+
+    def time_pipeline(self, producer, consumer):
+        """Seconds of wall clock for producer | consumer, consumer's stdout
+        on /dev/null."""
+        read_end, write_end = os.pipe()
+        start = time.perf_counter()
+        try:
+            first = self.spawn(producer, stdout=write_end)
+            second = self.spawn(consumer, stdin=read_end)
+        finally:
+            os.close(read_end)
+            os.close(write_end)
+        self.reap(first, producer)
+        self.reap(second, consumer)
+        return time.perf_counter() - start
+
+    def peak_rss(self, producer, consumer):
+        """Runs producer | consumer; returns the producer's peak resident
+        set in KiB and how it was measured."""
+        read_end, write_end = os.pipe()
+        with tempfile.NamedTemporaryFile("r", prefix="nubo-rss-") as report:
+            argv = producer
+            if GNU_TIME is not None:
+                argv = [GNU_TIME, "-f", "%M", "-o", report.name, "--"] + producer
+            try:
+                first = self.spawn(argv, stdout=write_end)
+                second = self.spawn(consumer, stdin=read_end)
+            finally:
+                os.close(read_end)
+                os.close(write_end)
+            if GNU_TIME is None:
+                peak = poll_high_water_mark(first)
+                self.reap(first, producer)
+                method = "VmHWM polled every %g ms" % (POLL_INTERVAL * 1000)
+            else:
+                self.reap(first, producer)
+                peak = int(report.read().split()[-1])
+                method = "GNU time %M"
+            self.reap(second, consumer)
+        return peak, method
+
+
+def poll_high_water_mark(pid):
+    """Returns the largest VmHWM of pid seen until it exits, in KiB; leaves
+    it unreaped. The mark only grows, so what can escape is a rise in the
+    last interval before the exit."""
+    peak = 0
+    while True:
+        try:
+            with open("/proc/%d/status" % pid) as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+            return peak
+        time.sleep(POLL_INTERVAL)
+
+
+def interleave(run_a, run_b, pairs):
+    """Runs a and b alternately, pairs times each, after one unrecorded pair
+    to warm caches; the side that goes first swaps every round. Returns the
+    two lists of times."""
+    run_a()
+    run_b()
+    times_a, times_b = [], []
+    for i in range(pairs):
+        if i % 2 == 0:
+            times_a.append(run_a())
+            times_b.append(run_b())
+        else:
+            times_b.append(run_b())
+            times_a.append(run_a())
+    return times_a, times_b
+
+
+def describe_times(name, times, unit=1000.0, unit_name="ms"):
+    """One line: median, quartiles and extremes, and the relative spread."""
+    times = sorted(times)
+    median = statistics.median(times)
+    if len(times) >= 4:
+        q1, _, q3 = statistics.quantiles(times, n=4)
+    else:
+        q1, q3 = times[0], times[-1]
+    spread = (q3 - q1) / median * 100 if median > 0 else 0.0
+    return ("    %-34s median %9.3f %s  quartiles %.3f..%.3f  range %.3f..%.3f  (IQR %.0f%% of median, n=%d)"
+            % (name, median * unit, unit_name, q1 * unit, q3 * unit,
+               times[0] * unit, times[-1] * unit, spread, len(times)))
+
+
+def ratio_of_medians(a, b):
+    return statistics.median(a) / statistics.median(b)
+
+
+def difference_of_medians_ms(a, b):
+    return (statistics.median(a) - statistics.median(b)) * 1000.0
+
+
+def bootstrap_interval(a, b, statistic):
+    """The 95% interval of statistic(a, b) over resamplings of the pairs.
+    A pair is resampled whole, since its two runs shared the machine's
+    state of the moment. The seed is fixed so that a rerun on the same
+    times prints the same interval."""
+    rng = random.Random(20000)
+    indices = range(len(a))
+    values = []
+    for _ in range(BOOTSTRAP_ROUNDS):
+        chosen = rng.choices(indices, k=len(a))
+        values.append(statistic([a[i] for i in chosen], [b[i] for i in chosen]))
+    values.sort()
+    return values[int(0.025 * BOOTSTRAP_ROUNDS)], values[int(0.975 * BOOTSTRAP_ROUNDS) - 1]
+
+
+class Figures:
+    """The results, printed together at the end."""
+
+    def __init__(self):
+        self.lines = []
+
+    def add(self, number, name, text, goal, met, interval=""):
+        self.lines.append((number, name, text, interval, goal, "PASS" if met else "MISS"))
+
+    def add_timing(self, number, name, value, value_format, unit, interval, goal, meets):
+        """A timing figure: value with its bootstrap interval, judged on
+        the value; when the interval holds values on both sides of the
+        goal, the verdict is marked as within the noise."""
+        noisy = meets(interval[0]) != meets(interval[1])
+        self.add(number, name, (value_format % value) + " " + unit, goal, meets(value),
+                 ("95%% " + value_format + ".." + value_format) % interval
+                 + (", noisy" if noisy else ""))
+
+    def add_failure(self, number, name, text):
+        self.lines.append((number, name, text, "", "", "FAIL"))
+
+    def show(self):
+        print()
+        print("figures (timings: medians of interleaved runs, with a bootstrap 95% interval)")
+        for number, name, text, interval, goal, verdict in sorted(self.lines):
+            print("  %d %-8s %-34s %-17s %-4s  %s" % (number, name, text, goal, verdict, interval))
+
+
+# ---------------------------------------------------------------------------
+# The comparisons
+
+
+def measure_pipe(runner, nubo, cat, table, pairs, figures):
+    print("1 pipe: nubo W | cat >/dev/null  vs  cat W.txt | cat >/dev/null", flush=True)
+    a, b = interleave(lambda: runner.time_pipeline([nubo] + WORKLOAD_ARGS, [cat]),
+                      lambda: runner.time_pipeline([cat, table], [cat]), pairs)
+    print(describe_times("nubo W | cat", a))
+    print(describe_times("cat W.txt | cat", b))
+    figures.add_timing(1, "pipe", ratio_of_medians(a, b), "%.2f", "x cat W.txt | cat",
+                       bootstrap_interval(a, b, ratio_of_medians),
+                       "goal <= %.1f" % PIPE_GOAL, lambda x: x <= PIPE_GOAL)
+
+
+def measure_devnull(runner, nubo, cat, table, pairs, figures):
+    print("2 devnull: nubo W >/dev/null  vs  cat W.txt >/dev/null", flush=True)
+    a, b = interleave(lambda: runner.time_alone([nubo] + WORKLOAD_ARGS),
+                      lambda: runner.time_alone([cat, table]), pairs)
+    print(describe_times("nubo W >/dev/null", a))
+    print(describe_times("cat W.txt >/dev/null", b))
+    figures.add_timing(2, "devnull", ratio_of_medians(a, b), "%.2f", "x cat W.txt >/dev/null",
+                       bootstrap_interval(a, b, ratio_of_medians),
+                       "goal <= %.1f" % DEVNULL_GOAL, lambda x: x <= DEVNULL_GOAL)
+
+
+def measure_speedup(runner, nubo, reference, pairs, figures):
+    print("3 speedup: nubo_reference W >/dev/null  vs  nubo W >/dev/null", flush=True)
+    a, b = interleave(lambda: runner.time_alone([reference] + WORKLOAD_ARGS),
+                      lambda: runner.time_alone([nubo] + WORKLOAD_ARGS), pairs)
+    print(describe_times("nubo_reference W >/dev/null", a))
+    print(describe_times("nubo W >/dev/null", b))
+    figures.add_timing(3, "speedup", ratio_of_medians(a, b), "%.1f", "x faster than printf build",
+                       bootstrap_interval(a, b, ratio_of_medians),
+                       "goal >= %.0f" % SPEEDUP_GOAL, lambda x: x >= SPEEDUP_GOAL)
+
+
+MEMORY_SETS = (
+    ("workload", WORKLOAD_RANGES),
+    ("wide -1e6..1e6", [("-1e6", "1e6")] * 7),
+    ("narrow 0..1", [("0", "1")] * 7),
+)
+
+
+def measure_memory(runner, nubo, cat, large_count, figures):
+    print("4 memory: peak RSS of nubo N | cat >/dev/null, N = %d and %d, median of %d runs each"
+          % (MEMORY_SMALL_COUNT, large_count, MEMORY_REPEATS), flush=True)
+    worst_growth, worst_peak = None, None
+    for name, ranges in MEMORY_SETS:
+        peaks = {}
+        for count in (MEMORY_SMALL_COUNT, large_count):
+            measured = [runner.peak_rss([nubo] + make_args(count, ranges), [cat])
+                        for _ in range(MEMORY_REPEATS)]
+            method = measured[0][1]
+            peaks[count] = sorted(peak for peak, _ in measured)
+        small = statistics.median(peaks[MEMORY_SMALL_COUNT])
+        large = statistics.median(peaks[large_count])
+        growth = large - small
+        print("    %-16s %6d KiB at %d %s, %6d KiB at %d %s: growth %+d KiB  (%s)"
+              % (name, small, MEMORY_SMALL_COUNT, peaks[MEMORY_SMALL_COUNT], large, large_count,
+                 peaks[large_count], growth, method), flush=True)
+        worst_growth = growth if worst_growth is None else max(worst_growth, growth)
+        worst_peak = large if worst_peak is None else max(worst_peak, large)
+    large_text = "1e%d" % (len(str(large_count)) - 1)
+    figures.add(4, "memory", "%+d KiB growth 1e5 -> %s" % (worst_growth, large_text),
+                "goal <= %d KiB" % MEMORY_GROWTH_GOAL, worst_growth <= MEMORY_GROWTH_GOAL,
+                "worst of %d range sets, medians of %d" % (len(MEMORY_SETS), MEMORY_REPEATS))
+    figures.add(4, "memory", "%d KiB peak at %s" % (worst_peak, large_text),
+                "goal < %d KiB" % MEMORY_PEAK_GOAL, worst_peak < MEMORY_PEAK_GOAL,
+                "worst of %d range sets, medians of %d" % (len(MEMORY_SETS), MEMORY_REPEATS))
+
+
+def measure_small(runner, nubo, reference, pairs, figures):
+    print("5 small: nubo 10 objects  vs  nubo_reference 10 objects, >/dev/null", flush=True)
+    args = make_args(SMALL_COUNT, WORKLOAD_RANGES)
+    a, b = interleave(lambda: runner.time_alone([nubo] + args),
+                      lambda: runner.time_alone([reference] + args), pairs)
+    print(describe_times("nubo 10", a))
+    print(describe_times("nubo_reference 10", b))
+    figures.add_timing(5, "small", difference_of_medians_ms(a, b), "%+.3f", "ms nubo - printf build",
+                       bootstrap_interval(a, b, difference_of_medians_ms),
+                       "goal <= %.1f ms" % SMALL_GOAL_MS, lambda x: x <= SMALL_GOAL_MS)
+
+
+# ---------------------------------------------------------------------------
+# Identity
+
+
+def find_faketime_lib():
+    for path in FAKETIME_LIB_CANDIDATES:
+        if os.path.exists(path):
+            return path
+    return None
+
+
+def frozen_clock_env(faketime_lib, seed):
+    """An environment whose clock stands still at a reading with these low
+    16 bits. An absolute FAKETIME (no '@') freezes the clock; '@' would let
+    it run on and perhaps tick into the next seed."""
+    reading = SEED_BLOCK * 65536 + seed
+    moment = datetime.datetime.fromtimestamp(reading, datetime.timezone.utc)
+    env = base_env()
+    env["TZ"] = "UTC"
+    env["FAKETIME"] = moment.strftime("%Y-%m-%d %H:%M:%S")
+    env["LD_PRELOAD"] = faketime_lib
+    return env
+
+
+def fingerprint(program, args, env, stdout_path=None):
+    """Runs program; returns (sha256 of stdout, its length, stderr, status).
+    With stdout_path the output goes to that file instead (such as
+    /dev/full) and the hash is of nothing."""
+    digest = hashlib.sha256()
+    length = 0
+    with tempfile.TemporaryFile() as err:
+        if stdout_path is None:
+            proc = subprocess.Popen([program] + args, env=env, stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=err)
+            while True:
+                chunk = proc.stdout.read(1 << 20)
+                if not chunk:
+                    break
+                digest.update(chunk)
+                length += len(chunk)
+            proc.stdout.close()
+        else:
+            with open(stdout_path, "wb") as out:
+                proc = subprocess.Popen([program] + args, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=out, stderr=err)
+        status = proc.wait()
+        err.seek(0)
+        return digest.hexdigest(), length, err.read(), status
+
+
+def identity_sets(quick):
+    """(name, args, seeds, stdout path or None). Every fixed-notation value
+    stays below 1e16 in magnitude, where nubo's 18 significant digits and
+    printf's exact ones part ways."""
+    seeds = QUICK_IDENTITY_SEEDS if quick else IDENTITY_SEEDS
+    one = (0,)
+    w = WORKLOAD_RANGES
+    unit = [("0", "1")] * 7
+    return [
+        ("workload W", WORKLOAD_ARGS, (0,) if quick else (0, 65535), None),
+        ("narrow 0..1", make_args(50000, unit), seeds, None),
+        ("reversed", make_args(50000, [("1", "0"), ("100", "0"), ("0", "-5"), ("10", "-10"),
+                                       ("0.5", "0.25"), ("3", "-3"), ("200", "1")]), seeds, None),
+        ("wide -1e6..1e6", make_args(50000, [("-1e6", "1e6")] * 6 + [("0", "1e6")]), seeds, None),
+        ("very wide -1e15..1e15", make_args(20000, [("-1e15", "1e15")] * 7), seeds, None),
+        ("fractional 0.1, 6.875", make_args(50000, [("0.1", "6.875"), ("6.875", "0.1"),
+                                                    ("-0.1", "0.1"), ("0.125", "0.375"),
+                                                    ("-6.875", "-0.1"), ("0.01", "0.02"),
+                                                    ("0.1", "6.875")]), seeds, None),
+        ("equal bounds", make_args(2000, [("5", "5"), ("0.125", "0.125"), ("0.375", "0.375"),
+                                          ("-0.001", "-0.001"), ("0", "0"), ("-7.5", "-7.5"),
+                                          ("12345.67", "12345.67")]), seeds, None),
+        ("count 40000", make_args(40000, w), seeds, None),
+        ("count 70000", make_args(70000, w), one, None),
+        ("lenient texts", ["12abc", "abc", "1", "  -3", "3", "2.5e1", "30", "1e", "2.5",
+                           "1.5.3", "-1", "+5", "0x10", "-.5", ".5e1"], seeds, None),
+        ("count 0", make_args(0, w), one, None),
+        ("count -5", make_args(-5, w), one, None),
+        ("usage (14 arguments)", make_args(3, w)[:14], one, None),
+        ("+NAN in vx", make_args(10, with_range(w, 3, ("+NAN", "10"))), seeds, None),
+        ("-INF in z", make_args(10, with_range(w, 2, ("0", "-INF"))), one, None),
+        ("overflow 1e39 in vy", make_args(10, with_range(w, 4, ("-10", "1e39"))), one, None),
+        ("write error /dev/full", make_args(5000, w), one, "/dev/full"),
+        ("+NAN in m, /dev/full", make_args(10, with_range(w, 6, ("+NAN", "1"))), one, "/dev/full"),
+    ]
+
+
+def check_identity(nubo, reference, quick, figures):
+    print("6 identity: nubo against nubo_reference under a frozen clock", flush=True)
+    faketime_lib = find_faketime_lib()
+    if faketime_lib is None:
+        print("    FAIL  libfaketime not found (Debian package libfaketime)")
+        figures.add_failure(6, "identity", "libfaketime not found")
+        return False
+
+    passed, failed = 0, 0
+    seed0 = fingerprint(nubo, make_args(3, WORKLOAD_RANGES), frozen_clock_env(faketime_lib, 0))
+    known = hashlib.sha256(SEED0_WORKLOAD_3).hexdigest()
+    if seed0[0] == known and seed0[3] == 0:
+        passed += 1
+        print("    PASS  frozen clock: nubo 3 W at seed 0 is the README's worked example")
+    else:
+        failed += 1
+        print("    FAIL  frozen clock: nubo 3 W at seed 0 is not the README's worked example"
+              " (status %d, %d bytes)" % (seed0[3], seed0[1]))
+
+    for name, args, seeds, stdout_path in identity_sets(quick):
+        for seed in seeds:
+            env = frozen_clock_env(faketime_lib, seed)
+            ours = fingerprint(nubo, args, env, stdout_path)
+            theirs = fingerprint(reference, args, env, stdout_path)
+            label = "%-24s seed %5d" % (name, seed)
+            if ours == theirs:
+                passed += 1
+                print("    PASS  %s  %s  %9d bytes  status %d" % (label, ours[0][:16], ours[1], ours[3]))
+                continue
+            failed += 1
+            print("    FAIL  %s" % label)
+            if ours[:2] != theirs[:2]:
+                print("          stdout  nubo %s %d bytes, reference %s %d bytes"
+                      % (ours[0][:16], ours[1], theirs[0][:16], theirs[1]))
+            if ours[2] != theirs[2]:
+                print("          stderr  nubo %r, reference %r" % (ours[2][:200], theirs[2][:200]))
+            if ours[3] != theirs[3]:
+                print("          status  nubo %d, reference %d" % (ours[3], theirs[3]))
+        sys.stdout.flush()
+
+    text = "%d of %d sets x seeds identical" % (passed, passed + failed)
+    if failed:
+        figures.add_failure(6, "identity", text)
+    else:
+        figures.add(6, "identity", text, "goal: all", True)
+    return failed == 0
+
+
+# ---------------------------------------------------------------------------
+# The sitting
+
+
+def make_table(runner, nubo, directory):
+    """Writes one run of W to W.txt and reads it through twice so that cat
+    finds it in the page cache. Returns its path."""
+    path = os.path.join(directory, "W.txt")
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    try:
+        pid = runner.spawn([nubo] + WORKLOAD_ARGS, stdout=fd)
+        runner.reap(pid, [nubo] + WORKLOAD_ARGS)
+    finally:
+        os.close(fd)
+    size = os.path.getsize(path)
+    if size < WORKLOAD_COUNT:
+        raise MeasureError("W.txt holds only %d bytes" % size)
+    for _ in range(2):
+        with open(path, "rb") as table:
+            while table.read(1 << 22):
+                pass
+    print("W.txt: %d bytes (%.1f MB), in %s" % (size, size / 1e6, directory))
+    return path
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(
+        description="Whole-process benchmarks of nubo against cat and a printf build, "
+                    "and an identity check of their tables.")
+    parser.add_argument("--runs", type=int, default=None,
+                        help="interleaved pairs per timing of W (default %d, %d with --quick); "
+                             "the 10-object timing runs %d times as many"
+                             % (DEFAULT_RUNS, QUICK_RUNS, SMALL_PAIRS_PER_RUN))
+    parser.add_argument("--quick", action="store_true",
+                        help="fewer runs, 10^6 objects for memory, fewer seeds: a smoke test")
+    parser.add_argument("--build-dir", default=os.path.join(REPO_ROOT, "build-bench"),
+                        help="build directory (default build-bench/ in the repository)")
+    parser.add_argument("--nubo", help="measure this nubo instead of building one")
+    parser.add_argument("--reference", help="use this printf build instead of building one")
+    parser.add_argument("--only", default=",".join(TARGETS),
+                        help="comma-separated subset of: " + ", ".join(TARGETS))
+    options = parser.parse_args()
+    options.only = [name.strip() for name in options.only.split(",") if name.strip()]
+    unknown = [name for name in options.only if name not in TARGETS]
+    if unknown:
+        parser.error("unknown target(s): " + ", ".join(unknown))
+    if options.runs is None:
+        options.runs = QUICK_RUNS if options.quick else DEFAULT_RUNS
+    if options.runs < 1:
+        parser.error("--runs must be at least 1")
+    return options
+
+
+def occupy_standard_streams():
+    """Puts /dev/null on any of descriptors 0 to 2 that is closed, so that
+    no pipe or file opened later lands there and is mistaken for one."""
+    for fd in (0, 1, 2):
+        try:
+            os.fstat(fd)
+        except OSError:
+            opened = os.open(os.devnull, os.O_RDONLY if fd == 0 else os.O_WRONLY)
+            if opened != fd:
+                os.dup2(opened, fd)
+                os.close(opened)
+
+
+def main():
+    occupy_standard_streams()
+    options = parse_arguments()
+    nubo, reference = options.nubo, options.reference
+    if nubo is None or reference is None:
+        built_nubo, built_reference = build(options.build_dir)
+        nubo = nubo or built_nubo
+        reference = reference or built_reference
+    nubo, reference = os.path.abspath(nubo), os.path.abspath(reference)
+    cat = shutil.which("cat")
+    for path in (nubo, reference, cat):
+        if path is None or not os.access(path, os.X_OK):
+            raise SystemExit("not an executable: %s" % path)
+
+    print_machine()
+    print("nubo:      %s" % nubo)
+    print("reference: %s" % reference)
+    print("runs: %d pairs per timing of W, %d pairs at 10 objects%s"
+          % (options.runs, options.runs * SMALL_PAIRS_PER_RUN, ", quick" if options.quick else ""))
+    started = time.perf_counter()
+    figures = Figures()
+    runner = Runner()
+    identical = True
+    try:
+        if "identity" in options.only:
+            identical = check_identity(nubo, reference, options.quick, figures)
+        timed = [name for name in options.only if name != "identity"]
+        if timed:
+            with tempfile.TemporaryDirectory(prefix="nubo-bench-") as directory:
+                table = make_table(runner, nubo, directory)
+                if "pipe" in timed:
+                    measure_pipe(runner, nubo, cat, table, options.runs, figures)
+                if "devnull" in timed:
+                    measure_devnull(runner, nubo, cat, table, options.runs, figures)
+                if "speedup" in timed:
+                    measure_speedup(runner, nubo, reference, options.runs, figures)
+                if "memory" in timed:
+                    large = QUICK_MEMORY_LARGE_COUNT if options.quick else MEMORY_LARGE_COUNT
+                    measure_memory(runner, nubo, cat, large, figures)
+                if "small" in timed:
+                    measure_small(runner, nubo, reference, options.runs * SMALL_PAIRS_PER_RUN, figures)
+    except MeasureError as error:
+        figures.show()
+        print("error: %s" % error)
+        return 2
+
+    figures.show()
+    print("load average now %s; the sitting took %.0f s" % (load_average(), time.perf_counter() - started))
+    if not identical:
+        print("identity check FAILED")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
