@@ -21,6 +21,15 @@ struct OutputStream {
     char buffer[OUTPUT_BUFFER_SIZE];
 };
 
+// A pipe of this capacity lets the writer run a few writes ahead of its
+// reader, where the default 64 KiB makes the two take turns at every write.
+inline constexpr int LONG_RUN_PIPE_SIZE = 256 * 1024;
+
+// Grows fd's capacity to LONG_RUN_PIPE_SIZE when fd is a smaller pipe. Only
+// speed depends on it, so a refusal (a limit for unprivileged users, say) is
+// ignored.
+void widen_pipe(int fd);
+
 // Writes all size bytes of data to fd, retrying short and interrupted
 // writes. Returns 0, or the errno of the write that failed.
 int write_all(int fd, const char* data, std::size_t size);

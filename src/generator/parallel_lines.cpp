@@ -184,6 +184,7 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
                                                                                            : nullptr;
     }
 
+    widen_pipe(out.fd);
     std::thread threads[MAX_WORKERS];
     int started = 0;
     for (; started < workers; ++started) {

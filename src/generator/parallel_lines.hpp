@@ -22,9 +22,9 @@ inline constexpr int MAX_WORKERS = 8;
 inline constexpr std::size_t BLOCK_STORAGE_SIZE = 4 * 1024 * 1024;
 inline constexpr std::size_t MAX_BLOCK_SIZE = 1024 * 1024;
 
-// Blocks reach the file descriptor in writes of at most this size: a reader
-// on a pipe of the default 64 KiB gets going sooner than with larger ones.
-inline constexpr std::size_t WRITE_CHUNK_SIZE = 128 * 1024;
+// Blocks reach the file descriptor in writes of at most this size: the size
+// of a default pipe, so that a reader gets going at once.
+inline constexpr std::size_t WRITE_CHUNK_SIZE = 64 * 1024;
 
 // Returns the number of processors this process may run on, at least 1.
 int available_processors();
