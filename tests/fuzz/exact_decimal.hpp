@@ -145,10 +145,14 @@ struct SignificantDigits {
     int exponent;
 };
 
+// Returns the decimal exponent of the leading digit of |x|: floor(log10 |x|).
+// Requires x nonzero.
+inline int leading_place(const ExactDecimal& x) { return static_cast<int>(x.digits.size()) - 1 - x.scale; }
+
 // Returns the count leading digits of |x|. Requires x nonzero, count >= 1.
 inline SignificantDigits significant_digits(const ExactDecimal& x, std::size_t count) {
     assert(x.digits != "0" && count >= 1);
-    const int exponent = static_cast<int>(x.digits.size()) - 1 - x.scale;
+    const int exponent = leading_place(x);
     if (x.digits.size() <= count) return {x.digits + std::string(count - x.digits.size(), '0'), "", exponent};
     return {x.digits.substr(0, count), x.digits.substr(count), exponent};
 }
@@ -168,6 +172,25 @@ inline SignificantDigits rounded(const SignificantDigits& s) {
     const bool odd = ((s.truncated.back() - '0') & 1) != 0;
     if (against_half > 0 || (against_half == 0 && odd)) return one_unit_up(s);
     return {s.truncated, "", s.exponent};
+}
+
+// Returns the decimal text, signed like x, of the midpoint between the two
+// multiples of 10^last_place around |x|: a tie for rounding at that place.
+// The double nearest to it lies within a part in 10^16 of it, often much
+// closer, which is where scaling errors show.
+inline std::string tie_near(const ExactDecimal& x, int last_place) {
+    std::string kept;
+    const int dropped = x.scale + last_place;  // digits of x below 10^last_place
+    if (x.digits == "0") {
+        kept = "0";
+    } else if (dropped <= 0) {
+        kept = x.digits + std::string(static_cast<std::size_t>(-dropped), '0');
+    } else if (static_cast<std::size_t>(dropped) >= x.digits.size()) {
+        kept = "0";
+    } else {
+        kept = x.digits.substr(0, x.digits.size() - static_cast<std::size_t>(dropped));
+    }
+    return (x.negative ? "-" : "") + kept + "5e" + std::to_string(last_place - 1);
 }
 
 }  // namespace nubo::fuzz

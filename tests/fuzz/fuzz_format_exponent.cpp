@@ -1,6 +1,8 @@
 // format_exponent against the exact value: every double, formatted into a
 // buffer of exactly MAX_EXPONENT_CHARS bytes, must come out in "%e" layout
 // with the seven leading digits of the exact value rounded half to even.
+// Each input checks two doubles: its own, and the one nearest to the
+// rounding tie at the seventh digit next to it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +95,15 @@ void check(double value) {
 }  // namespace nubo::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    nubo::fuzz::check(nubo::fuzz::double_from_bytes(data, size));
+    using namespace nubo::fuzz;
+    const double value = double_from_bytes(data, size);
+    check(value);
+    // Every input also checks the double nearest to the rounding tie next to
+    // its value: random doubles almost never come close enough to one.
+    if (!std::isfinite(value) || value == 0) return 0;
+    const ExactDecimal exact = exact_decimal(value);
+    const int last_place = leading_place(exact) - static_cast<int>(MANTISSA_DIGITS - 1);
+    double near_tie = 0.0;
+    if (read_double(tie_near(exact, last_place), &near_tie)) check(near_tie);
     return 0;
 }

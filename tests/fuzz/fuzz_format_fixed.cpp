@@ -1,7 +1,10 @@
 // format_fixed against the exact value: every double, formatted into a buffer
 // of exactly MAX_FIXED_CHARS bytes, must come out in "%.2f" layout with the
 // hundredths of the exact value rounded half to even below 1e16, and from
-// 1e16 on with the value's 18 leading digits, rounded, then zeros.
+// 1e16 on with the value's 18 leading digits, rounded, then zeros. Each
+// input checks two doubles: its own, and the one nearest to the rounding tie
+// at the last digit kept (the hundredths, or the 18th digit) next to it.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +114,15 @@ void check(double value) {
 }  // namespace nubo::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    nubo::fuzz::check(nubo::fuzz::double_from_bytes(data, size));
+    using namespace nubo::fuzz;
+    const double value = double_from_bytes(data, size);
+    check(value);
+    // Every input also checks the double nearest to the rounding tie next to
+    // its value: random doubles almost never come close enough to one.
+    if (!std::isfinite(value) || value == 0) return 0;
+    const ExactDecimal exact = exact_decimal(value);
+    const int last_place = std::fabs(value) < 1e16 ? -2 : leading_place(exact) - (nubo::MAX_SIGNIFICANT_DIGITS - 1);
+    double near_tie = 0.0;
+    if (read_double(tie_near(exact, last_place), &near_tie)) check(near_tie);
     return 0;
 }

@@ -45,6 +45,12 @@ inline double double_from_bytes(const std::uint8_t* data, std::size_t size) {
     return value;
 }
 
+// Reads all of text as a double in range into *out; returns whether it could.
+inline bool read_double(std::string_view text, double* out) {
+    const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), *out);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
 // Returns text in double quotes, printable ASCII as it is and every other
 // byte as \xHH, cut after 200 bytes with the full length stated.
 inline std::string quoted(std::string_view text) {
