@@ -4,7 +4,6 @@
 // 1e16 on with the value's 18 leading digits, rounded, then zeros. Each
 // input checks two doubles: its own, and the one nearest to the rounding tie
 // at the last digit kept (the hundredths, or the 18th digit) next to it.
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -43,12 +42,12 @@ std::string hundredths_of(std::string_view text) {
     return first == std::string::npos ? "0" : digits.substr(first);
 }
 
-// Returns the hundredths written for the 18 digits s: s's digits in the
-// leading positions, 0 in every later one, the point before the last two.
+// Returns the hundredths written for the 18 digits s of a value of 1e16 or
+// more: s's digits in the leading positions, 0 in every later one, of the
+// integer digits and the two decimals alike.
 std::string hundredths_from_18_digits(const SignificantDigits& s) {
-    const auto positions = static_cast<std::size_t>(s.exponent + 3);  // integer digits and two decimals
-    std::string hundredths(positions, '0');
-    hundredths.replace(0, std::min(positions, s.truncated.size()), s.truncated, 0, std::min(positions, s.truncated.size()));
+    std::string hundredths(static_cast<std::size_t>(s.exponent + 1 + 2), '0');  // at least 19 positions
+    hundredths.replace(0, s.truncated.size(), s.truncated);
     return hundredths;
 }
 

@@ -11,6 +11,7 @@
 // prediction "no overflow" is checked on every call: the target is linked
 // with --wrap=_exit, and an _exit from inside read_bound aborts with the text,
 // so that libFuzzer keeps it as a crash.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
