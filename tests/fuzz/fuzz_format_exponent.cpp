@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::size_t MANTISSA_DIGITS = 7;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The number a text of "%e" layout stands for: digits * 10^(exponent - 6).
 struct ReadBack {
     std::string digits;  // the seven mantissa digits
@@ -44,12 +42,6 @@ bool read_exponent_layout(std::string_view text, ReadBack* out) {
     out->digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, 6));
     out->exponent = std::atoi(std::string(exponent_digits).c_str()) * (text[9] == '-' ? -1 : 1);
     return true;
-}
-
-std::string describe(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g (%a)", value, value);
-    return text;
 }
 
 void check(double value) {

@@ -19,8 +19,6 @@
 namespace nubo::fuzz {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 // Whether text is laid out as "%.2f" lays out a finite number: an optional
 // "-", the integer digits without a superfluous leading zero, ".", two digits.
 bool has_fixed_layout(std::string_view text) {
@@ -49,12 +47,6 @@ std::string hundredths_from_18_digits(const SignificantDigits& s) {
     std::string hundredths(static_cast<std::size_t>(s.exponent + 1 + 2), '0');  // at least 19 positions
     hundredths.replace(0, s.truncated.size(), s.truncated);
     return hundredths;
-}
-
-std::string describe(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g (%a)", value, value);
-    return text;
 }
 
 void check(double value) {

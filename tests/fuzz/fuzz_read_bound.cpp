@@ -40,7 +40,7 @@ struct ExpectedBound {
 };
 
 std::size_t skip_digits(std::string_view text, std::size_t i) {
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
     return i;
 }
 
@@ -95,7 +95,7 @@ ExpectedBound expected_bound(std::string_view text) {
     if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
         std::size_t j = end + 1;
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        if (j < text.size() && text[j] >= '0' && text[j] <= '9') end = skip_digits(text, j);
+        if (j < text.size() && is_digit(text[j])) end = skip_digits(text, j);
     }
     const std::string_view accepted = text.substr(start, end - start);
 

@@ -25,7 +25,7 @@ std::int64_t expected_count(std::string_view text) {
     // anything that large saturates either way.
     std::uint64_t magnitude = 0;
     bool beyond_64_bits = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    for (; i < text.size() && is_digit(text[i]); ++i) {
         const auto digit = static_cast<std::uint64_t>(text[i] - '0');
         if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) beyond_64_bits = true;
         if (!beyond_64_bits) magnitude = magnitude * 10 + digit;

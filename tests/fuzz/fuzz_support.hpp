@@ -51,6 +51,15 @@ inline bool read_double(std::string_view text, double* out) {
     return result.ec == std::errc() && result.ptr == text.data() + text.size();
 }
 
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Returns value in decimal, to 17 digits, and in hexadecimal, exactly.
+inline std::string describe(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g (%a)", value, value);
+    return text;
+}
+
 // Returns text in double quotes, printable ASCII as it is and every other
 // byte as \xHH, cut after 200 bytes with the full length stated.
 inline std::string quoted(std::string_view text) {
