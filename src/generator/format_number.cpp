@@ -113,14 +113,6 @@ long double scale_by_power_of_ten(long double a, int shift) {
     return shift >= 0 ? a * POWERS_OF_TEN[shift] : a / POWERS_OF_TEN[-shift];
 }
 
-// The leading digits of a positive number: a is close to
-// digits * 10^(exponent - count + 1), with digits of exactly count decimal
-// digits.
-struct ScaledDigits {
-    std::uint64_t digits;
-    int exponent;
-};
-
 // Returns floor(log2 a) for a normal positive a: its biased exponent field
 // less the bias. Every double is normal as a long double, so no extended
 // subnormal reaches here.
@@ -138,6 +130,107 @@ int floor_log10_pow2(int e) {
     return (e * 78913) >> 18;
 }
 
+// A non-negative integer of up to BIG_LIMBS * 32 bits, least significant
+// limb first: enough for any double times any power of ten the formatters
+// use, or a 64-bit integer times 2^1140 (about 2^1200 at most).
+constexpr int BIG_LIMBS = 48;
+
+struct BigNumber {
+    std::uint32_t limbs[BIG_LIMBS];
+    int size;  // limbs in use; the top one is non-zero, or size is 0
+};
+
+BigNumber big_from(std::uint64_t n) {
+    BigNumber x{{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(n >> 32)}, 2};
+    while (x.size > 0 && x.limbs[x.size - 1] == 0) --x.size;
+    return x;
+}
+
+void big_multiply(BigNumber& x, std::uint32_t factor) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < x.size; ++i) {
+        carry += static_cast<std::uint64_t>(x.limbs[i]) * factor;
+        x.limbs[i] = static_cast<std::uint32_t>(carry);
+        carry >>= 32;
+    }
+    if (carry != 0) {
+        assert(x.size < BIG_LIMBS);
+        x.limbs[x.size++] = static_cast<std::uint32_t>(carry);
+    }
+}
+
+// Multiplies x by 10^n, nine digits at a time.
+void big_multiply_power_of_ten(BigNumber& x, int n) {
+    for (; n >= 9; n -= 9) big_multiply(x, 1000000000U);
+    big_multiply(x, static_cast<std::uint32_t>(INTEGER_POWERS_OF_TEN[n]));
+}
+
+void big_shift_left(BigNumber& x, int bits) {
+    if (x.size == 0) return;
+    const int whole = bits / 32;
+    const int rest = bits % 32;
+    assert(x.size + whole + 1 <= BIG_LIMBS);
+    x.limbs[x.size + whole] = 0;
+    for (int i = x.size - 1; i >= 0; --i) {
+        const std::uint64_t wide = static_cast<std::uint64_t>(x.limbs[i]) << rest;
+        x.limbs[i + whole + 1] |= static_cast<std::uint32_t>(wide >> 32);
+        x.limbs[i + whole] = static_cast<std::uint32_t>(wide);
+    }
+    for (int i = 0; i < whole; ++i) x.limbs[i] = 0;
+    x.size += whole + 1;
+    while (x.size > 0 && x.limbs[x.size - 1] == 0) --x.size;
+}
+
+// Returns -1, 0 or 1 as x is below, equal to or above y.
+int big_compare(const BigNumber& x, const BigNumber& y) {
+    if (x.size != y.size) return x.size < y.size ? -1 : 1;
+    for (int i = x.size - 1; i >= 0; --i)
+        if (x.limbs[i] != y.limbs[i]) return x.limbs[i] < y.limbs[i] ? -1 : 1;
+    return 0;
+}
+
+// Returns -1, 0 or 1 as a * 10^shift is below, equal to or above k + 1/2,
+// exactly. Requires a > 0 finite.
+int compare_scaled_with_half(long double a, int shift, std::uint64_t k) {
+    // a = significand * 2^power, the significand with its integer bit.
+    unsigned char bytes[sizeof a];
+    std::memcpy(bytes, &a, sizeof a);
+    std::uint64_t significand;
+    std::memcpy(&significand, bytes, sizeof significand);
+    const int power = binary_exponent(a) - 63;
+    // Compare 2 * a * 10^shift with 2k + 1, both sides made integers.
+    BigNumber left = big_from(significand);
+    BigNumber right = big_from(2 * k + 1);
+    if (shift >= 0) big_multiply_power_of_ten(left, shift); else big_multiply_power_of_ten(right, -shift);
+    if (power + 1 >= 0) big_shift_left(left, power + 1); else big_shift_left(right, -(power + 1));
+    return big_compare(left, right);
+}
+
+// Returns a * 10^shift rounded to an integer, half to even, exactly. The
+// extended product decides, unless it lies so near a half that its rounding
+// could have carried it across or onto it; then exact integer arithmetic
+// does. Requires a > 0 finite, |shift| < POWER_TABLE_SIZE and the product
+// below 2^63.
+std::uint64_t round_scaled(long double a, int shift) {
+    const long double scaled = scale_by_power_of_ten(a, shift);
+    const long double whole = std::trunc(scaled);
+    // The product is off by at most two roundings of 2^-64 of its size: the
+    // power's own (beyond 10^27) and the multiplication's or division's.
+    const long double margin = scaled * 0x1p-62L;
+    if (std::fabs(scaled - whole - 0.5L) > margin) return round_half_even(scaled);
+    const auto below = static_cast<std::uint64_t>(whole);
+    const int order = compare_scaled_with_half(a, shift, below);
+    return order > 0 || (order == 0 && (below & 1) != 0) ? below + 1 : below;
+}
+
+// The leading digits of a positive number: a is close to
+// digits * 10^(exponent - count + 1), with digits of exactly count decimal
+// digits.
+struct ScaledDigits {
+    std::uint64_t digits;
+    int exponent;
+};
+
 // Returns the count leading digits of a, rounded half to even, and the
 // decimal exponent of the first. Requires a > 0 finite and 1 <= count <= 18.
 ScaledDigits scale_to_digits(long double a, int count) {
@@ -150,7 +243,7 @@ ScaledDigits scale_to_digits(long double a, int count) {
     // Three rounds suffice: the estimate is at most one low, and a carry to
     // count + 1 digits moves it up once more.
     for (int round = 0; round < 3; ++round) {
-        digits = round_half_even(scale_by_power_of_ten(a, count - 1 - exponent));
+        digits = round_scaled(a, count - 1 - exponent);
         if (digits >= high) {
             ++exponent;
         } else if (digits < low) {

@@ -100,13 +100,6 @@ inline int compare_with_half(std::string_view tail) {
     return tail.find_first_not_of('0', 1) == std::string_view::npos ? 0 : 1;
 }
 
-// Whether the fraction 0.tail lies more than 0.1 from one half, the margin
-// the unit tests give the 18-digit fixed notation.
-inline bool clear_of_tie(std::string_view tail) {
-    if (tail.empty() || tail[0] < '4') return true;
-    return tail[0] > '6' || (tail[0] == '6' && tail.find_first_not_of('0', 1) != std::string_view::npos);
-}
-
 // Returns the decimal digits of n + 1.
 inline std::string increment(std::string n) {
     std::size_t i = n.size();

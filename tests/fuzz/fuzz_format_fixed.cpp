@@ -85,18 +85,11 @@ void check(double value) {
         }
         return;
     }
-    // From 1e16 on: the digits come from the value scaled in extended
-    // precision, which resolves the digit after the 18th to about a
-    // sixteenth. Clear of a tie (more than 0.1 from it, the margin of the unit
-    // tests) they must be the correctly rounded ones; near it, the truncated
-    // ones or one unit more.
+    // From 1e16 on: the exact value's 18 leading digits rounded half to
+    // even, then zeros.
     const SignificantDigits digits = significant_digits(exact, MAX_SIGNIFICANT_DIGITS);
     const std::string nearest = hundredths_from_18_digits(rounded(digits));
     if (read_back == nearest) return;
-    if (!clear_of_tie(digits.tail) &&
-        (read_back == hundredths_from_18_digits(digits) || read_back == hundredths_from_18_digits(one_unit_up(digits)))) {
-        return;
-    }
     fail("format_fixed(" + describe(value) + ") wrote " + got + ": " + read_back + " hundredths instead of " + nearest +
          " (exact digits " + digits.truncated + "|" + digits.tail.substr(0, 30) + ")");
 }

@@ -193,32 +193,52 @@ std::string fixed_from_digits(bool negative, std::uint64_t digits18, int exponen
     return text;
 }
 
-TEST(FormatFixed, EighteenDigitsFrom1e16WithinTheScalingPrecision) {
-    // Past 1e16 the 18 digits come from a value scaled in extended precision,
-    // which resolves the digit after them to about a sixteenth. So they must
-    // be the exact value's 18 digits truncated or one more, and the correctly
-    // rounded ones wherever the rest lies clear of a tie.
+// Past 1e16 the 18 digits are those of the exact value rounded half to even,
+// as printf's "%.17e" gives them, followed by zeros.
+std::string eighteen_digit_fixed(double v) {
+    const std::string e17 = printf_text("%.17e", v);  // [-]d.(17 digits)e+XX
+    const bool negative = e17[0] == '-';
+    const std::size_t first = negative ? 1 : 0;
+    const std::size_t e = e17.find('e');
+    const std::string digits = e17.substr(first, 1) + e17.substr(first + 2, e - first - 2);
+    return fixed_from_digits(negative, std::stoull(digits), std::stoi(e17.substr(e + 1)));
+}
+
+TEST(FormatFixed, EighteenCorrectlyRoundedDigitsFrom1e16) {
     Sampler sampler;
     for (int i = 0; i < 200000; ++i) {
         const double v = sampler.with_exponent_between(54, 1023);
-        const std::string exact = printf_text("%.30e", v);  // [-]d.(30 digits)e+XXX
-        const bool negative = exact[0] == '-';
-        const std::size_t first = negative ? 1 : 0;
-        const std::size_t e = exact.find('e');
-        const std::string digits = exact.substr(first, 1) + exact.substr(first + 2, e - first - 2);
-        const int exponent = std::stoi(exact.substr(e + 1));
-        const std::uint64_t truncated = std::stoull(digits.substr(0, 18));
-        const double rest = std::stod("0." + digits.substr(18));
-        const std::string actual = fixed_text(v);
-        const std::string down = fixed_from_digits(negative, truncated, exponent);
-        const std::string up = fixed_from_digits(negative, truncated + 1, exponent);
-        const bool clear_of_tie = std::fabs(rest - 0.5) > 0.1;
-        const std::string& nearest = rest > 0.5 ? up : down;
-        const bool ok = clear_of_tie ? actual == nearest : (actual == down || actual == up);
-        if (!ok) {
-            ADD_FAILURE() << "value " << exact << ": " << actual;
+        if (fixed_text(v) != eighteen_digit_fixed(v)) {
+            ADD_FAILURE() << "value " << printf_text("%.30e", v) << ": " << fixed_text(v);
             break;
         }
+    }
+}
+
+// Values whose digit after the last one written lies within a hair of 5:
+// the scaled value in extended precision lands on the half or across it,
+// and only an exact comparison rounds them the right way.
+TEST(FormatNearTies, ExactComparisonDecides) {
+    struct BitsCase {
+        std::uint64_t bits;
+        const char* what;
+    };
+    const BitsCase exponent_cases[] = {
+        {0x3EDAEF04C4C24239, "6.42148650000000000009773e-06"},
+        {0x460098FADDAC71A8, "164374450000000000003569352704"},
+        {0x7575130017A4F74F, "6.3286025000000000001758e+257"},
+    };
+    for (const BitsCase& c : exponent_cases) {
+        SCOPED_TRACE(c.what);
+        double v;
+        std::memcpy(&v, &c.bits, sizeof v);
+        EXPECT_EQ(exponent_text(v), printf_text("%e", v));
+    }
+    // 319503747911879710000000 and its neighbours: the 19th digit is 0.5
+    // away from a tie by less than the scaling resolves.
+    for (const double v : {3.1950374791187971e+23, 5e22 + 2097152.0 * 3, 1.2345678901234567e+30}) {
+        SCOPED_TRACE(printf_text("%.25e", v));
+        EXPECT_EQ(fixed_text(v), eighteen_digit_fixed(v));
     }
 }
 
