@@ -60,7 +60,7 @@ int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& o
     if (request.count > 0) {
         const std::size_t bad_column = first_non_finite_column(request);
         if (bad_column < QUANTITY_COUNT) write_until_domain_error(request, bad_column, source, out);
-        const LinePlan plan = settings.text_tables ? plan_lines(request, request.count)
+        const LinePlan plan = settings.text_tables ? plan_lines(request, request.count, settings.max_workers)
                                                    : LinePlan{&request, {}, MAX_LINE_CHARS};
         const int workers = worker_count(plan, request.count, settings.max_workers);
         if (workers >= 2)

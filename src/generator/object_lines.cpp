@@ -60,9 +60,9 @@ char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std:
 
 }  // namespace
 
-LinePlan plan_lines(const RunRequest& request, std::int64_t count) {
+LinePlan plan_lines(const RunRequest& request, std::int64_t count, int threads) {
     LinePlan plan{&request, {}, MAX_LINE_CHARS};
-    if (build_text_tables(request, count, plan.tables)) plan.max_line = plan.tables.max_line;
+    if (build_text_tables(request, count, threads, plan.tables)) plan.max_line = plan.tables.max_line;
     return plan;
 }
 

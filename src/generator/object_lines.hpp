@@ -19,9 +19,10 @@ struct LinePlan {
     std::size_t max_line;  // no line of the plan is longer
 };
 
-// Returns the plan for count objects of request, building text tables when
-// they pay for themselves. Requires every bound finite.
-LinePlan plan_lines(const RunRequest& request, std::int64_t count);
+// Returns the plan for count objects of request, building text tables with
+// up to threads threads when they pay for themselves. Requires every bound
+// finite.
+LinePlan plan_lines(const RunRequest& request, std::int64_t count, int threads);
 
 // Returns how many objects' lines fit in room bytes: copies from the tables
 // move whole slots, so the last one may reach a slot beyond its text.

@@ -1,7 +1,11 @@
 #include "generator/text_table.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
@@ -43,8 +47,12 @@ std::uint32_t entry_count(QuantityRange range) {
     return points != 0 ? points : RANDOM_OUTPUTS;
 }
 
+// What fill_entries returns when an entry does not fit its slot.
+constexpr std::size_t DOES_NOT_FIT = SIZE_MAX;
+
 // Fills entries first to last - 1 of column q's table with slots of
-// slot_size bytes, and returns the longest, or 0 when one does not fit.
+// slot_size bytes, and returns the longest (0 for no entries), or
+// DOES_NOT_FIT.
 std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_size, std::uint32_t first,
                          std::uint32_t last) {
     const std::uint32_t points = exact_grid_points(range);
@@ -64,7 +72,7 @@ std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_si
         }
         char piece[MAX_COLUMN_CHARS];
         const std::size_t length = write_column_piece(q, value, piece);
-        if (length > slot_size) return 0;
+        if (length > slot_size) return DOES_NOT_FIT;
         std::memcpy(slot, piece, slot_size);
         lengths[e] = static_cast<std::uint8_t>(length);
         longest = std::max(longest, length);
@@ -73,9 +81,58 @@ std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_si
     return longest;
 }
 
+// The tables' entries are shared out in this many parts at most, one to a
+// thread.
+constexpr int MAX_FILL_PARTS = 8;
+
+struct FillJob {
+    const RunRequest* request;
+    const std::size_t* owners;
+    std::size_t slot_size;
+    int parts;
+    std::size_t longest[MAX_FILL_PARTS][QUANTITY_COUNT];  // by part, DOES_NOT_FIT on failure
+};
+
+// Fills part `part` of the entries of every table its column owns.
+void fill_part(FillJob& job, int part) {
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+        if (job.owners[q] != q) continue;
+        const std::uint64_t entries = entry_count(job.request->ranges[q]);
+        const auto first = static_cast<std::uint32_t>(entries * static_cast<std::uint64_t>(part) / static_cast<std::uint64_t>(job.parts));
+        const auto last = static_cast<std::uint32_t>(entries * static_cast<std::uint64_t>(part + 1) / static_cast<std::uint64_t>(job.parts));
+        job.longest[part][q] = fill_entries(q, job.request->ranges[q], job.slot_size, first, last);
+    }
+}
+
+// Fills every owned table with slots of slot_size bytes, with up to threads
+// threads, and sets longest[q] for the owners: their longest entry, or
+// DOES_NOT_FIT.
+void fill_tables(const RunRequest& request, const std::size_t* owners, std::size_t slot_size, int threads,
+                 std::size_t* longest) {
+    FillJob job{&request, owners, slot_size, std::clamp(threads, 1, MAX_FILL_PARTS), {}};
+    std::thread helpers[MAX_FILL_PARTS];
+    int started = 1;
+    for (; started < job.parts; ++started) {
+        try {
+            helpers[started] = std::thread(fill_part, std::ref(job), started);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    // Parts whose thread could not be started are filled here.
+    for (int part = 0; part < job.parts; ++part)
+        if (part == 0 || part >= started) fill_part(job, part);
+    for (int part = 1; part < started; ++part) helpers[part].join();
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+        if (owners[q] != q) continue;
+        longest[q] = 0;
+        for (int part = 0; part < job.parts; ++part) longest[q] = std::max(longest[q], job.longest[part][q]);
+    }
+}
+
 }  // namespace
 
-bool build_text_tables(const RunRequest& request, std::int64_t count, TextTables& tables) {
+bool build_text_tables(const RunRequest& request, std::int64_t count, int threads, TextTables& tables) {
     tables.slot_size = 0;
     std::size_t owners[QUANTITY_COUNT];
     std::int64_t entries = 0;
@@ -93,11 +150,11 @@ bool build_text_tables(const RunRequest& request, std::int64_t count, TextTables
     // Most texts fit small slots, which halve the memory the copies touch;
     // one that does not sends every table to large slots.
     for (const std::size_t slot_size : {SMALL_SLOT_SIZE, LARGE_SLOT_SIZE}) {
+        fill_tables(request, owners, slot_size, threads, longest);
         tables.slot_size = slot_size;
-        for (std::size_t q = 0; q < QUANTITY_COUNT && tables.slot_size != 0; ++q) {
-            longest[q] = owners[q] == q ? fill_entries(q, request.ranges[q], slot_size, 0, entry_count(request.ranges[q]))
-                                        : longest[owners[q]];
-            if (longest[q] == 0) tables.slot_size = 0;
+        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+            longest[q] = longest[owners[q]];
+            if (longest[q] == DOES_NOT_FIT) tables.slot_size = 0;
         }
         if (tables.slot_size != 0) break;
     }

@@ -34,8 +34,8 @@ struct TextTables {
 // Fills tables for a run of count objects with the request's ranges, and
 // returns true, when every text fits a large slot and formatting the entries
 // costs less than formatting count objects directly; otherwise returns false.
-// Requires every bound finite. The tables live in storage of this module,
-// valid until the next call.
-bool build_text_tables(const RunRequest& request, std::int64_t count, TextTables& tables);
+// Requires every bound finite. Up to threads threads share the work. The
+// tables live in storage of this module, valid until the next call.
+bool build_text_tables(const RunRequest& request, std::int64_t count, int threads, TextTables& tables);
 
 }  // namespace nubo

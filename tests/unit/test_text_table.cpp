@@ -47,10 +47,13 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
         {"mixed columns", RunRequest{1000000, {{{0, 1}, {0, 2}, {0, 1}, {-1, 1}, {0, 1}, {0, 0.5f}, {0, 1}}}},
          SMALL_SLOT_SIZE},
     };
+    // Shared out in parts, each part starts afresh at its first entry.
+    for (const int threads : {1, 3})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        SCOPED_TRACE(threads);
         TextTables tables;
-        ASSERT_TRUE(build_text_tables(c.request, c.request.count, tables));
+        ASSERT_TRUE(build_text_tables(c.request, c.request.count, threads, tables));
         EXPECT_EQ(tables.slot_size, c.slot_size);
         std::size_t longest_line = 0;
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
@@ -73,7 +76,7 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
 
 TEST(TextTable, ColumnsWithTheSameRangeAndLayoutShareOneTable) {
     TextTables tables;
-    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), 1000000, tables));
+    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), 1000000, 1, tables));
     for (std::size_t q = 1; q < QUANTITY_COUNT - 1; ++q) EXPECT_EQ(tables.columns[q].slots, tables.columns[0].slots);
     // The mass has another notation and the line's end after it.
     EXPECT_NE(tables.columns[QUANTITY_COUNT - 1].slots, tables.columns[0].slots);
@@ -98,7 +101,7 @@ TEST(TextTable, RefusedWhenTheyCannotPayOrTheTextsDoNotFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TextTables tables;
-        EXPECT_EQ(build_text_tables(c.request, c.request.count, tables), c.built);
+        EXPECT_EQ(build_text_tables(c.request, c.request.count, 1, tables), c.built);
         EXPECT_EQ(tables.slot_size != 0, c.built);
     }
 }
