@@ -60,8 +60,9 @@ int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& o
     if (request.count > 0) {
         const std::size_t bad_column = first_non_finite_column(request);
         if (bad_column < QUANTITY_COUNT) write_until_domain_error(request, bad_column, source, out);
-        const LinePlan plan = settings.text_tables ? plan_lines(request, request.count, settings.max_workers)
-                                                   : LinePlan{&request, {}, MAX_LINE_CHARS};
+        LinePlan plan = settings.text_tables ? plan_lines(request, request.count, settings.max_workers)
+                                             : LinePlan{&request, {}, MAX_LINE_CHARS};
+        plan.vector_entries = settings.vector_entries && has_vector_entries();
         const int workers = worker_count(plan, request.count, settings.max_workers);
         if (workers >= 2)
             write_lines_in_parallel(plan, source, request.count, workers, out);
@@ -74,7 +75,7 @@ int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& o
 
 int generate_cluster(const RunRequest& request) {
     OutputStream out;  // standard output; the buffer needs no clearing
-    return write_cluster(request, seed_from_clock(std::time(nullptr)), out, {available_processors(), true});
+    return write_cluster(request, seed_from_clock(std::time(nullptr)), out, {available_processors(), true, true});
 }
 
 }  // namespace nubo

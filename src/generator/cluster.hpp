@@ -16,8 +16,9 @@ constexpr std::uint16_t seed_from_clock(std::int64_t seconds) {
 
 // How a run may go about its work; the table is the same whatever they say.
 struct RunSettings {
-    int max_workers = 1;       // threads formatting blocks of lines; 1: none
-    bool text_tables = true;   // copy ready-made texts when they pay
+    int max_workers = 1;          // threads formatting blocks of lines; 1: none
+    bool text_tables = true;      // copy ready-made texts when they pay
+    bool vector_entries = true;   // find table entries with AVX2 where it runs
 };
 
 // Writes request.count objects drawn from a source seeded with seed to out,

@@ -1,7 +1,10 @@
 #include "generator/object_lines.hpp"
 
 #include <array>
+#include <algorithm>
 #include <cstring>
+
+#include <immintrin.h>
 
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
@@ -37,11 +40,9 @@ char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std:
     // alias anything in memory, so fields read through tables would be
     // loaded again after every copy.
     const char* slots[QUANTITY_COUNT];
-    const std::uint8_t* lengths[QUANTITY_COUNT];
     std::uint32_t multipliers[QUANTITY_COUNT];
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
         slots[q] = tables.columns[q].slots;
-        lengths[q] = tables.columns[q].lengths;
         multipliers[q] = tables.columns[q].multiplier;
     }
     std::uint32_t state = source.state;
@@ -50,7 +51,46 @@ char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std:
             const auto r = static_cast<std::uint32_t>(random_output(apply_jump(OBJECT_JUMPS[q], state)));
             const std::uint32_t entry = (r * multipliers[q]) >> RANDOM_OUTPUT_BITS;
             std::memcpy(p, slots[q] + entry * SLOT, SLOT);
-            p += lengths[q][entry];
+            p += static_cast<unsigned char>(slots[q][LENGTH_OFFSET + entry]);
+        }
+        state = apply_jump(OBJECT_JUMPS[QUANTITY_COUNT - 1], state);
+    }
+    source.state = state;
+    return p;
+}
+
+// The same loop with the seven entries of an object found at once: eight
+// lanes of state * A_q + C_q, output bits, times the multiplier, shifted.
+// Lane 7 repeats lane 6.
+template <std::size_t SLOT>
+__attribute__((target("avx2"))) char* write_tabulated_lines_avx2(const TextTables& tables, RandomSource& source,
+                                                                 std::int64_t count, char* p) {
+    const char* slots[QUANTITY_COUNT];
+    alignas(32) std::uint32_t jump_multipliers[8];
+    alignas(32) std::uint32_t jump_increments[8];
+    alignas(32) std::uint32_t multipliers[8];
+    for (std::size_t lane = 0; lane < 8; ++lane) {
+        const std::size_t q = std::min(lane, QUANTITY_COUNT - 1);
+        jump_multipliers[lane] = OBJECT_JUMPS[q].multiplier;
+        jump_increments[lane] = OBJECT_JUMPS[q].increment;
+        multipliers[lane] = tables.columns[q].multiplier;
+        if (lane < QUANTITY_COUNT) slots[lane] = tables.columns[lane].slots;
+    }
+    const __m256i jump_multiplier = _mm256_load_si256(reinterpret_cast<const __m256i*>(jump_multipliers));
+    const __m256i jump_increment = _mm256_load_si256(reinterpret_cast<const __m256i*>(jump_increments));
+    const __m256i multiplier = _mm256_load_si256(reinterpret_cast<const __m256i*>(multipliers));
+    const __m256i output_mask = _mm256_set1_epi32(static_cast<int>(RANDOM_OUTPUT_MASK));
+    std::uint32_t state = source.state;
+    alignas(32) std::uint32_t entries[8];
+    for (std::int64_t i = 0; i < count; ++i) {
+        const __m256i states =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)), jump_multiplier), jump_increment);
+        const __m256i outputs = _mm256_and_si256(_mm256_srli_epi32(states, RANDOM_OUTPUT_SHIFT), output_mask);
+        const __m256i found = _mm256_srli_epi32(_mm256_mullo_epi32(outputs, multiplier), RANDOM_OUTPUT_BITS);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(entries), found);
+        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+            std::memcpy(p, slots[q] + entries[q] * SLOT, SLOT);
+            p += static_cast<unsigned char>(slots[q][LENGTH_OFFSET + entries[q]]);
         }
         state = apply_jump(OBJECT_JUMPS[QUANTITY_COUNT - 1], state);
     }
@@ -59,6 +99,8 @@ char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std:
 }
 
 }  // namespace
+
+bool has_vector_entries() { return __builtin_cpu_supports("avx2"); }
 
 LinePlan plan_lines(const RunRequest& request, std::int64_t count, int threads) {
     LinePlan plan{&request, {}, MAX_LINE_CHARS};
@@ -73,8 +115,12 @@ std::int64_t lines_fitting(const LinePlan& plan, std::size_t room) {
 
 char* write_object_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out) {
     switch (plan.tables.slot_size) {
-        case SMALL_SLOT_SIZE: return write_tabulated_lines<SMALL_SLOT_SIZE>(plan.tables, source, count, out);
-        case LARGE_SLOT_SIZE: return write_tabulated_lines<LARGE_SLOT_SIZE>(plan.tables, source, count, out);
+        case SMALL_SLOT_SIZE:
+            return plan.vector_entries ? write_tabulated_lines_avx2<SMALL_SLOT_SIZE>(plan.tables, source, count, out)
+                                       : write_tabulated_lines<SMALL_SLOT_SIZE>(plan.tables, source, count, out);
+        case LARGE_SLOT_SIZE:
+            return plan.vector_entries ? write_tabulated_lines_avx2<LARGE_SLOT_SIZE>(plan.tables, source, count, out)
+                                       : write_tabulated_lines<LARGE_SLOT_SIZE>(plan.tables, source, count, out);
         default: return write_direct_lines(*plan.request, source, count, out);
     }
 }

@@ -17,7 +17,13 @@ struct LinePlan {
     const RunRequest* request;
     TextTables tables;
     std::size_t max_line;  // no line of the plan is longer
+    // The seven entries of an object are found with AVX2 in one go rather
+    // than column by column; the same integers either way.
+    bool vector_entries = false;
 };
+
+// Returns whether this processor runs the AVX2 entry finder.
+bool has_vector_entries();
 
 // Returns the plan for count objects of request, building text tables with
 // up to threads threads when they pay for themselves. Requires every bound

@@ -16,8 +16,7 @@ namespace {
 // Room for every column to have a table of its own with one entry per
 // output. Static so that nothing is allocated; pages that no table touches
 // never become resident.
-alignas(64) char slot_storage[QUANTITY_COUNT][RANDOM_OUTPUTS * LARGE_SLOT_SIZE];
-std::uint8_t length_storage[QUANTITY_COUNT][RANDOM_OUTPUTS];
+alignas(64) char slot_storage[QUANTITY_COUNT][LENGTH_OFFSET + RANDOM_OUTPUTS];
 
 // Two columns can share a table when the same value gives the same piece.
 bool same_piece_format(std::size_t p, std::size_t q) {
@@ -57,7 +56,7 @@ std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_si
                          std::uint32_t last) {
     const std::uint32_t points = exact_grid_points(range);
     char* slots = slot_storage[q];
-    std::uint8_t* lengths = length_storage[q];
+    char* lengths = slot_storage[q] + LENGTH_OFFSET;
     std::size_t longest = 0;
     double previous = 0.0;
     for (std::uint32_t e = first; e < last; ++e) {
@@ -74,7 +73,7 @@ std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_si
         const std::size_t length = write_column_piece(q, value, piece);
         if (length > slot_size) return DOES_NOT_FIT;
         std::memcpy(slot, piece, slot_size);
-        lengths[e] = static_cast<std::uint8_t>(length);
+        lengths[e] = static_cast<char>(length);
         longest = std::max(longest, length);
         previous = value;
     }
@@ -162,7 +161,7 @@ bool build_text_tables(const RunRequest& request, std::int64_t count, int thread
     tables.max_line = 0;
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
         const std::size_t owner = owners[q];
-        tables.columns[q] = {slot_storage[owner], length_storage[owner], entry_count(request.ranges[q])};
+        tables.columns[q] = {slot_storage[owner], entry_count(request.ranges[q])};
         tables.max_line += longest[q];
     }
     return true;

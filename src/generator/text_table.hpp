@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "generator/random_source.hpp"
 #include "nubo/records.hpp"
 
 namespace nubo {
@@ -15,15 +16,23 @@ namespace nubo {
 inline constexpr std::size_t SMALL_SLOT_SIZE = 16;
 inline constexpr std::size_t LARGE_SLOT_SIZE = 32;
 
+// The length of entry e is the byte at slots + LENGTH_OFFSET + e: one base
+// address serves a column's texts and their lengths.
+inline constexpr std::size_t LENGTH_OFFSET = RANDOM_OUTPUTS * LARGE_SLOT_SIZE;
+
 // One column's texts (the column's piece of the line, as write_column_piece
 // writes it). Output r selects entry (r * multiplier) >> RANDOM_OUTPUT_BITS:
 // the grid index when the multiplier is the number of grid points, r itself
 // when it is RANDOM_OUTPUTS.
 struct ColumnTable {
-    const char* slots;            // entry e at slots + e * slot size
-    const std::uint8_t* lengths;  // entry e is lengths[e] bytes long
-    std::uint32_t multiplier;     // at most RANDOM_OUTPUTS, so r * multiplier < 2^30
+    const char* slots;         // entry e at slots + e * slot size
+    std::uint32_t multiplier;  // at most RANDOM_OUTPUTS, so r * multiplier < 2^30
 };
+
+// Returns the length of entry e of column.
+inline std::size_t entry_length(const ColumnTable& column, std::uint32_t e) {
+    return static_cast<unsigned char>(column.slots[LENGTH_OFFSET + e]);
+}
 
 struct TextTables {
     std::size_t slot_size = 0;  // SMALL_SLOT_SIZE or LARGE_SLOT_SIZE; 0: none

@@ -125,13 +125,15 @@ TEST(Cluster, TablesAndWorkersLeaveTheTableUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunRequest request{c.count, {c.position, c.position, c.position, c.velocity, c.velocity, c.velocity, c.mass}};
-        const std::string direct = table_of(request, 4321, {1, false});
+        const std::string direct = table_of(request, 4321, {1, false, false});
         EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), c.count);
         for (const int workers : {1, 2, 3, 8}) {
-            SCOPED_TRACE(workers);
-            EXPECT_TRUE(table_of(request, 4321, {workers, true}) == direct);
+            for (const bool vector_entries : {false, true}) {
+                SCOPED_TRACE(testing::Message() << workers << " workers, vector entries " << vector_entries);
+                EXPECT_TRUE(table_of(request, 4321, {workers, true, vector_entries}) == direct);
+            }
         }
-        EXPECT_TRUE(table_of(request, 4321, {3, false}) == direct);
+        EXPECT_TRUE(table_of(request, 4321, {3, false, true}) == direct);
     }
 }
 
