@@ -149,6 +149,24 @@ TEST(Cluster, WorkersStopAtAWriteError) {
     ::close(out.fd);
 }
 
+// Long runs widen a pipe on their output, and only a pipe, and never shrink it.
+TEST(OutputStream, WidenPipeGrowsOnlySmallerPipes) {
+    int small[2];
+    int large[2];
+    ASSERT_EQ(::pipe(small), 0);
+    ASSERT_EQ(::pipe(large), 0);
+    ASSERT_GE(::fcntl(large[1], F_SETPIPE_SZ, 1024 * 1024), 1024 * 1024);
+    widen_pipe(small[1]);
+    widen_pipe(large[1]);
+    EXPECT_EQ(::fcntl(small[1], F_GETPIPE_SZ), LONG_RUN_PIPE_SIZE);
+    EXPECT_EQ(::fcntl(large[1], F_GETPIPE_SZ), 1024 * 1024);
+    const int file = ::memfd_create("not a pipe", 0);
+    ASSERT_GE(file, 0);
+    widen_pipe(file);  // nothing to widen, and nothing to fail
+    EXPECT_EQ(::fcntl(file, F_GETPIPE_SZ), -1);
+    for (const int fd : {small[0], small[1], large[0], large[1], file}) ::close(fd);
+}
+
 TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
     struct Case {
         std::size_t column;
