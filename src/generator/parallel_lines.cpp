@@ -17,8 +17,7 @@ namespace {
 
 // Each worker fills two buffers in turn and the writer, this thread, sends
 // them on in block order. A buffer's state word says whose it is: FREE, or
-// the number of the block it holds, modulo 2^32, once that is complete; at
-// most two rounds of blocks are in flight, so the wrap cannot confuse two.
+// the tag of the block it holds, once that is complete.
 using StateWord = std::atomic<std::uint32_t>;
 static_assert(sizeof(StateWord) == sizeof(std::uint32_t) && StateWord::is_always_lock_free,
               "a state word must be a plain 32-bit word for the futex calls");
@@ -30,8 +29,13 @@ struct Signal {
     std::atomic<int> sleepers{0};
 };
 
-// Larger than any block number that can be in flight at once.
-constexpr std::uint32_t FREE = 0xFFFFFFFF;
+// A block's tag is its number modulo 2^31: at most two rounds of blocks
+// are in flight, so the wrap cannot confuse two, and a saturated count
+// (2^63 objects) runs through far more than 2^32 blocks. FREE has the top
+// bit, which no tag has.
+constexpr std::uint32_t FREE = 0x80000000U;
+
+constexpr std::uint32_t block_tag(std::int64_t b) { return static_cast<std::uint32_t>(b) & (FREE - 1); }
 
 struct alignas(64) BlockBuffer {
     Signal state;
@@ -129,7 +133,7 @@ void run_worker(Pipeline& pipeline, int worker) {
         BlockBuffer& buffer = buffer_of(pipeline, b);
         if (!wait_for(buffer.state, FREE, pipeline.stop)) return;
         make_block(pipeline, b, buffer);
-        set_and_wake(buffer.state, static_cast<std::uint32_t>(b));
+        set_and_wake(buffer.state, block_tag(b));
     }
 }
 
@@ -201,7 +205,7 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
         if (b % workers >= started)
             make_block(pipeline, b, buffer);
         else
-            wait_for(buffer.state, static_cast<std::uint32_t>(b), pipeline.stop);
+            wait_for(buffer.state, block_tag(b), pipeline.stop);
         send_block(buffer, out);
         set_and_wake(buffer.state, FREE);
     }
