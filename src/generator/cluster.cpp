@@ -61,7 +61,7 @@ int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& o
         const std::size_t bad_column = first_non_finite_column(request);
         if (bad_column < QUANTITY_COUNT) write_until_domain_error(request, bad_column, source, out);
         LinePlan plan = settings.text_tables ? plan_lines(request, request.count, settings.max_workers)
-                                             : LinePlan{&request, {}, MAX_LINE_CHARS};
+                                             : direct_plan(request);
         plan.vector_entries = settings.vector_entries && has_vector_entries();
         const int workers = worker_count(plan, request.count, settings.max_workers);
         if (workers >= 2)

@@ -18,7 +18,7 @@ std::size_t write_column_piece(std::size_t q, double value, char* out) {
     char* p = out;
     p += format.notation == Notation::fixed ? format_fixed(value, p) : format_exponent(value, p);
     p = std::copy(format.after.begin(), format.after.end(), p);
-    const std::string_view next = q + 1 < QUANTITY_COUNT ? COLUMN_FORMATS[q + 1].before : LINE_END;
+    const std::string_view next = next_head(q);
     p = std::copy(next.begin(), next.end(), p);
     return static_cast<std::size_t>(p - out);
 }

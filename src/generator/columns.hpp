@@ -38,12 +38,15 @@ inline constexpr std::string_view LINE_END = "\n";
 // the next number, so the first column must have nothing before it.
 static_assert(COLUMN_FORMATS[0].before.empty());
 
-// Returns the text that follows column q's number: its own tail and the next
+// Returns what follows column q's own text after its number: the next
 // column's head, or the line end after the last column.
-constexpr std::size_t column_tail_size(std::size_t q) {
-    return COLUMN_FORMATS[q].after.size() +
-           (q + 1 < QUANTITY_COUNT ? COLUMN_FORMATS[q + 1].before.size() : LINE_END.size());
+constexpr std::string_view next_head(std::size_t q) {
+    return q + 1 < QUANTITY_COUNT ? COLUMN_FORMATS[q + 1].before : LINE_END;
 }
+
+// Returns the length of the text that follows column q's number: its own
+// tail and next_head(q).
+constexpr std::size_t column_tail_size(std::size_t q) { return COLUMN_FORMATS[q].after.size() + next_head(q).size(); }
 
 // Room for any one column's piece.
 inline constexpr std::size_t MAX_COLUMN_CHARS = MAX_FIXED_CHARS + 4;

@@ -30,10 +30,17 @@ char* write_direct_lines(const RunRequest& request, RandomSource& source, std::i
     return p;
 }
 
-// Copies a whole slot, whatever the entry's length, so that the copy is a
-// fixed-size move; what lies beyond the entry is overwritten by the next one,
-// and after the last it stays within the slot of room that lines_fitting
-// keeps.
+// Copies entry of the table at slots to p and returns the end of its text.
+// The whole slot is copied, whatever the entry's length, so that the copy is
+// a fixed-size move; what lies beyond the entry is overwritten by the next
+// one, and after the last it stays within the slot of room that
+// lines_fitting keeps.
+template <std::size_t SLOT>
+inline char* copy_entry(char* p, const char* slots, std::uint32_t entry) {
+    std::memcpy(p, slots + entry * SLOT, SLOT);
+    return p + static_cast<unsigned char>(slots[LENGTH_OFFSET + entry]);
+}
+
 template <std::size_t SLOT>
 char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std::int64_t count, char* p) {
     // Local copies: the text stores go through char pointers, which may
@@ -49,9 +56,7 @@ char* write_tabulated_lines(const TextTables& tables, RandomSource& source, std:
     for (std::int64_t i = 0; i < count; ++i) {
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
             const auto r = static_cast<std::uint32_t>(random_output(apply_jump(OBJECT_JUMPS[q], state)));
-            const std::uint32_t entry = (r * multipliers[q]) >> RANDOM_OUTPUT_BITS;
-            std::memcpy(p, slots[q] + entry * SLOT, SLOT);
-            p += static_cast<unsigned char>(slots[q][LENGTH_OFFSET + entry]);
+            p = copy_entry<SLOT>(p, slots[q], (r * multipliers[q]) >> RANDOM_OUTPUT_BITS);
         }
         state = apply_jump(OBJECT_JUMPS[QUANTITY_COUNT - 1], state);
     }
@@ -88,22 +93,27 @@ __attribute__((target("avx2"))) char* write_tabulated_lines_avx2(const TextTable
         const __m256i outputs = _mm256_and_si256(_mm256_srli_epi32(states, RANDOM_OUTPUT_SHIFT), output_mask);
         const __m256i found = _mm256_srli_epi32(_mm256_mullo_epi32(outputs, multiplier), RANDOM_OUTPUT_BITS);
         _mm256_store_si256(reinterpret_cast<__m256i*>(entries), found);
-        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
-            std::memcpy(p, slots[q] + entries[q] * SLOT, SLOT);
-            p += static_cast<unsigned char>(slots[q][LENGTH_OFFSET + entries[q]]);
-        }
+        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) p = copy_entry<SLOT>(p, slots[q], entries[q]);
         state = apply_jump(OBJECT_JUMPS[QUANTITY_COUNT - 1], state);
     }
     source.state = state;
     return p;
 }
 
+template <std::size_t SLOT>
+char* write_tabulated_lines_as_planned(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out) {
+    return plan.vector_entries ? write_tabulated_lines_avx2<SLOT>(plan.tables, source, count, out)
+                               : write_tabulated_lines<SLOT>(plan.tables, source, count, out);
+}
+
 }  // namespace
 
 bool has_vector_entries() { return __builtin_cpu_supports("avx2"); }
 
+LinePlan direct_plan(const RunRequest& request) { return LinePlan{&request, {}, MAX_LINE_CHARS}; }
+
 LinePlan plan_lines(const RunRequest& request, std::int64_t count, int threads) {
-    LinePlan plan{&request, {}, MAX_LINE_CHARS};
+    LinePlan plan = direct_plan(request);
     if (build_text_tables(request, count, threads, plan.tables)) plan.max_line = plan.tables.max_line;
     return plan;
 }
@@ -115,12 +125,8 @@ std::int64_t lines_fitting(const LinePlan& plan, std::size_t room) {
 
 char* write_object_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out) {
     switch (plan.tables.slot_size) {
-        case SMALL_SLOT_SIZE:
-            return plan.vector_entries ? write_tabulated_lines_avx2<SMALL_SLOT_SIZE>(plan.tables, source, count, out)
-                                       : write_tabulated_lines<SMALL_SLOT_SIZE>(plan.tables, source, count, out);
-        case LARGE_SLOT_SIZE:
-            return plan.vector_entries ? write_tabulated_lines_avx2<LARGE_SLOT_SIZE>(plan.tables, source, count, out)
-                                       : write_tabulated_lines<LARGE_SLOT_SIZE>(plan.tables, source, count, out);
+        case SMALL_SLOT_SIZE: return write_tabulated_lines_as_planned<SMALL_SLOT_SIZE>(plan, source, count, out);
+        case LARGE_SLOT_SIZE: return write_tabulated_lines_as_planned<LARGE_SLOT_SIZE>(plan, source, count, out);
         default: return write_direct_lines(*plan.request, source, count, out);
     }
 }

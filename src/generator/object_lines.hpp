@@ -25,6 +25,9 @@ struct LinePlan {
 // Returns whether this processor runs the AVX2 entry finder.
 bool has_vector_entries();
 
+// Returns the plan that draws and formats every value of request.
+LinePlan direct_plan(const RunRequest& request);
+
 // Returns the plan for count objects of request, building text tables with
 // up to threads threads when they pay for themselves. Requires every bound
 // finite.

@@ -4,13 +4,14 @@
 #include <atomic>
 #include <climits>
 #include <iterator>
-#include <system_error>
 #include <thread>
 
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+#include "generator/worker_threads.hpp"
 
 namespace nubo {
 namespace {
@@ -190,14 +191,8 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
 
     widen_pipe(out.fd);
     std::thread threads[MAX_WORKERS];
-    int started = 0;
-    for (; started < workers; ++started) {
-        try {
-            threads[started] = std::thread(run_worker, std::ref(pipeline), started);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    const int started =
+        start_threads(threads, 0, workers, [&pipeline](int worker) { run_worker(pipeline, worker); });
     // Blocks are dealt out by worker number, so the blocks of a worker that
     // could not be started are made here, when their turn comes.
     for (std::int64_t b = 0; b < pipeline.blocks && out.error == 0; ++b) {

@@ -50,20 +50,25 @@ struct RandomJump {
     std::uint32_t increment;
 };
 
+// Returns the state that jump makes of state.
+constexpr std::uint32_t apply_jump(RandomJump jump, std::uint32_t state) {
+    return jump.multiplier * state + jump.increment;
+}
+
+// Returns the map of first followed by then.
+constexpr RandomJump then_jump(RandomJump first, RandomJump then) {
+    return {first.multiplier * then.multiplier, apply_jump(then, first.increment)};
+}
+
 // Returns the map of steps steps, in O(log steps) compositions.
 constexpr RandomJump random_jump(std::uint64_t steps) {
     RandomJump total{1, 0};
     RandomJump power{RANDOM_MULTIPLIER, RANDOM_INCREMENT};  // the map of 2^i steps
     for (; steps != 0; steps >>= 1) {
-        if (steps & 1) total = {total.multiplier * power.multiplier, total.increment * power.multiplier + power.increment};
-        power = {power.multiplier * power.multiplier, power.increment * power.multiplier + power.increment};
+        if (steps & 1) total = then_jump(total, power);
+        power = then_jump(power, power);
     }
     return total;
-}
-
-// Returns the state that jump makes of state.
-constexpr std::uint32_t apply_jump(RandomJump jump, std::uint32_t state) {
-    return jump.multiplier * state + jump.increment;
 }
 
 }  // namespace nubo

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <system_error>
 #include <thread>
 
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
+#include "generator/worker_threads.hpp"
 
 namespace nubo {
 namespace {
@@ -20,11 +19,8 @@ alignas(64) char slot_storage[QUANTITY_COUNT][LENGTH_OFFSET + RANDOM_OUTPUTS];
 
 // Two columns can share a table when the same value gives the same piece.
 bool same_piece_format(std::size_t p, std::size_t q) {
-    const auto next_before = [](std::size_t c) {
-        return c + 1 < QUANTITY_COUNT ? COLUMN_FORMATS[c + 1].before : LINE_END;
-    };
     return COLUMN_FORMATS[p].notation == COLUMN_FORMATS[q].notation &&
-           COLUMN_FORMATS[p].after == COLUMN_FORMATS[q].after && next_before(p) == next_before(q);
+           COLUMN_FORMATS[p].after == COLUMN_FORMATS[q].after && next_head(p) == next_head(q);
 }
 
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -110,14 +106,7 @@ void fill_tables(const RunRequest& request, const std::size_t* owners, std::size
                  std::size_t* longest) {
     FillJob job{&request, owners, slot_size, std::clamp(threads, 1, MAX_FILL_PARTS), {}};
     std::thread helpers[MAX_FILL_PARTS];
-    int started = 1;
-    for (; started < job.parts; ++started) {
-        try {
-            helpers[started] = std::thread(fill_part, std::ref(job), started);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    const int started = start_threads(helpers, 1, job.parts, [&job](int part) { fill_part(job, part); });
     // Parts whose thread could not be started are filled here.
     for (int part = 0; part < job.parts; ++part)
         if (part == 0 || part >= started) fill_part(job, part);
