@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "exact_decimal.hpp"
-#include "fuzz_support.hpp"
+#include "formatter_check.hpp"
 #include "generator/format_number.hpp"
 
 namespace nubo::fuzz {
@@ -45,33 +44,20 @@ bool read_exponent_layout(std::string_view text, ReadBack* out) {
 }
 
 void check(double value) {
-    // Heap memory of exactly the documented size: ASan reports the first
-    // byte written beyond it.
-    const auto buffer = std::make_unique<char[]>(MAX_EXPONENT_CHARS);
-    const std::size_t length = format_exponent(value, buffer.get());
-    if (length > MAX_EXPONENT_CHARS) fail("format_exponent(" + describe(value) + ") returned length " + std::to_string(length));
-    const std::string_view text(buffer.get(), length);
-    const std::string got = quoted(text);
-
-    if (std::isnan(value)) {
-        if (text != "nan") fail("format_exponent(" + describe(value) + ") wrote " + got + " instead of \"nan\"");
-        return;
-    }
-    if (std::isinf(value)) {
-        const std::string_view expected = value < 0 ? "-inf" : "inf";
-        if (text != expected) fail("format_exponent(" + describe(value) + ") wrote " + got + " instead of \"" + std::string(expected) + "\"");
-        return;
-    }
+    FormatterRun run;
+    if (!run_formatter("format_exponent", format_exponent, MAX_EXPONENT_CHARS, value, run)) return;
+    const std::string_view text = run.text;
+    const std::string& got = run.got;
     ReadBack read_back;
-    if (!read_exponent_layout(text, &read_back)) fail("format_exponent(" + describe(value) + ") wrote " + got + ", not in %e layout");
-    if ((text[0] == '-') != std::signbit(value)) fail("format_exponent(" + describe(value) + ") wrote " + got + " with the wrong sign");
+    if (!read_exponent_layout(text, &read_back)) fail(run.call + " wrote " + got + ", not in %e layout");
+    check_sign(run, value);
 
     const ExactDecimal exact = exact_decimal(value);
     SignificantDigits expected{"0000000", "", 0};  // zero is 0.000000e+00
     if (exact.digits != "0") expected = rounded(significant_digits(exact, MANTISSA_DIGITS));
     if (read_back.digits != expected.truncated || read_back.exponent != expected.exponent) {
         const SignificantDigits exact_digits = exact.digits != "0" ? significant_digits(exact, MANTISSA_DIGITS) : expected;
-        fail("format_exponent(" + describe(value) + ") wrote " + got + ": " + read_back.digits + " e" + std::to_string(read_back.exponent) +
+        fail(run.call + " wrote " + got + ": " + read_back.digits + " e" + std::to_string(read_back.exponent) +
              " instead of " + expected.truncated + " e" + std::to_string(expected.exponent) + " (exact digits " + exact_digits.truncated + "|" +
              exact_digits.tail.substr(0, 30) + ")");
     }
@@ -79,7 +65,7 @@ void check(double value) {
     char reference[64];
     const int n = std::snprintf(reference, sizeof reference, "%e", value);
     if (text != std::string_view(reference, static_cast<std::size_t>(n))) {
-        fail("format_exponent(" + describe(value) + ") wrote " + got + ", printf %e writes " + reference);
+        fail(run.call + " wrote " + got + ", printf %e writes " + reference);
     }
 }
 
@@ -88,14 +74,10 @@ void check(double value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nubo::fuzz;
-    const double value = double_from_bytes(data, size);
-    check(value);
-    // Every input also checks the double nearest to the rounding tie next to
-    // its value: random doubles almost never come close enough to one.
-    if (!std::isfinite(value) || value == 0) return 0;
-    const ExactDecimal exact = exact_decimal(value);
-    const int last_place = leading_place(exact) - static_cast<int>(MANTISSA_DIGITS - 1);
-    double near_tie = 0.0;
-    if (read_double(tie_near(exact, last_place), &near_tie)) check(near_tie);
+    // The last digit kept: the seventh significant one.
+    const auto last_place = [](double, const ExactDecimal& exact) {
+        return leading_place(exact) - static_cast<int>(MANTISSA_DIGITS - 1);
+    };
+    check_with_near_tie(double_from_bytes(data, size), check, last_place);
     return 0;
 }

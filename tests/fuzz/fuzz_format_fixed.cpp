@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "exact_decimal.hpp"
-#include "fuzz_support.hpp"
+#include "formatter_check.hpp"
 #include "generator/format_number.hpp"
 
 namespace nubo::fuzz {
@@ -50,38 +49,25 @@ std::string hundredths_from_18_digits(const SignificantDigits& s) {
 }
 
 void check(double value) {
-    // Heap memory of exactly the documented size: ASan reports the first
-    // byte written beyond it.
-    const auto buffer = std::make_unique<char[]>(MAX_FIXED_CHARS);
-    const std::size_t length = format_fixed(value, buffer.get());
-    if (length > MAX_FIXED_CHARS) fail("format_fixed(" + describe(value) + ") returned length " + std::to_string(length));
-    const std::string_view text(buffer.get(), length);
-    const std::string got = quoted(text);
-
-    if (std::isnan(value)) {
-        if (text != "nan") fail("format_fixed(" + describe(value) + ") wrote " + got + " instead of \"nan\"");
-        return;
-    }
-    if (std::isinf(value)) {
-        const std::string_view expected = value < 0 ? "-inf" : "inf";
-        if (text != expected) fail("format_fixed(" + describe(value) + ") wrote " + got + " instead of \"" + std::string(expected) + "\"");
-        return;
-    }
-    if (!has_fixed_layout(text)) fail("format_fixed(" + describe(value) + ") wrote " + got + ", not in %.2f layout");
-    if ((text[0] == '-') != std::signbit(value)) fail("format_fixed(" + describe(value) + ") wrote " + got + " with the wrong sign");
+    FormatterRun run;
+    if (!run_formatter("format_fixed", format_fixed, MAX_FIXED_CHARS, value, run)) return;
+    const std::string_view text = run.text;
+    const std::string& got = run.got;
+    if (!has_fixed_layout(text)) fail(run.call + " wrote " + got + ", not in %.2f layout");
+    check_sign(run, value);
 
     const ExactDecimal exact = exact_decimal(value);
     const std::string read_back = hundredths_of(text);
     if (std::fabs(value) < 1e16) {
         const std::string expected = rounded_at_places(exact, 2);
         if (read_back != expected) {
-            fail("format_fixed(" + describe(value) + ") wrote " + got + ": " + read_back + " hundredths instead of " + expected);
+            fail(run.call + " wrote " + got + ": " + read_back + " hundredths instead of " + expected);
         }
         // A second opinion where the documented rule and glibc's printf agree.
         char reference[400];
         const int n = std::snprintf(reference, sizeof reference, "%.2f", value);
         if (text != std::string_view(reference, static_cast<std::size_t>(n))) {
-            fail("format_fixed(" + describe(value) + ") wrote " + got + ", printf %.2f writes " + reference);
+            fail(run.call + " wrote " + got + ", printf %.2f writes " + reference);
         }
         return;
     }
@@ -90,7 +76,7 @@ void check(double value) {
     const SignificantDigits digits = significant_digits(exact, MAX_SIGNIFICANT_DIGITS);
     const std::string nearest = hundredths_from_18_digits(rounded(digits));
     if (read_back == nearest) return;
-    fail("format_fixed(" + describe(value) + ") wrote " + got + ": " + read_back + " hundredths instead of " + nearest +
+    fail(run.call + " wrote " + got + ": " + read_back + " hundredths instead of " + nearest +
          " (exact digits " + digits.truncated + "|" + digits.tail.substr(0, 30) + ")");
 }
 
@@ -99,14 +85,10 @@ void check(double value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace nubo::fuzz;
-    const double value = double_from_bytes(data, size);
-    check(value);
-    // Every input also checks the double nearest to the rounding tie next to
-    // its value: random doubles almost never come close enough to one.
-    if (!std::isfinite(value) || value == 0) return 0;
-    const ExactDecimal exact = exact_decimal(value);
-    const int last_place = std::fabs(value) < 1e16 ? -2 : leading_place(exact) - (nubo::MAX_SIGNIFICANT_DIGITS - 1);
-    double near_tie = 0.0;
-    if (read_double(tie_near(exact, last_place), &near_tie)) check(near_tie);
+    // The last digit kept: the hundredths, or the 18th digit from 1e16 on.
+    const auto last_place = [](double value, const ExactDecimal& exact) {
+        return std::fabs(value) < 1e16 ? -2 : leading_place(exact) - (nubo::MAX_SIGNIFICANT_DIGITS - 1);
+    };
+    check_with_near_tie(double_from_bytes(data, size), check, last_place);
     return 0;
 }
