@@ -32,7 +32,6 @@ finds a difference.
 """
 
 import argparse
-import datetime
 import hashlib
 import os
 import platform
@@ -45,6 +44,11 @@ import tempfile
 import time
 
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# The command lines and the frozen clock are the end-to-end tests' own.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
+from nubo_runs import base_env, find_faketime_lib, frozen_clock_env, make_args, with_range  # noqa: E402
 
 WORKLOAD_RANGES = [("0", "100"), ("0", "100"), ("0", "100"),
                    ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
@@ -78,16 +82,6 @@ BOOTSTRAP_ROUNDS = 1000
 # Seeds for the identity check, each a clock reading's low 16 bits.
 IDENTITY_SEEDS = (0, 1, 12345, 65535)
 QUICK_IDENTITY_SEEDS = (0, 65535)
-# 65536 * 20000 s is 2011-07-15 08:53:20 UTC, a reading with seed 0.
-SEED_BLOCK = 20000
-
-FAKETIME_LIB_CANDIDATES = (
-    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/faketime/libfaketime.so.1",
-    "/usr/local/lib/faketime/libfaketime.so.1",
-    "/usr/lib64/faketime/libfaketime.so.1",
-)
 
 # The worked example of the README: three objects of the workload at seed 0.
 # Seeing it proves the frozen clock reaches the program; without that every
@@ -113,19 +107,6 @@ POLL_INTERVAL = 0.002  # seconds
 
 class MeasureError(Exception):
     """A measured process did not run as it must (wrong status, no output)."""
-
-
-def make_args(count, ranges):
-    args = [str(count)]
-    for lo, hi in ranges:
-        args += [lo, hi]
-    return args
-
-
-def with_range(ranges, column, pair):
-    ranges = list(ranges)
-    ranges[column] = pair
-    return ranges
 
 
 WORKLOAD_ARGS = make_args(WORKLOAD_COUNT, WORKLOAD_RANGES)
@@ -182,14 +163,6 @@ def print_machine():
 # Spawning and timing
 
 
-def base_env():
-    env = {k: v for k, v in os.environ.items()
-           if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE", "LD_PRELOAD")
-                   or k.startswith("FAKETIME"))}
-    env["LC_ALL"] = "C"
-    return env
-
-
 class Runner:
     """Starts processes with posix_spawn, with no shell in between, and
     every standard stream not given on /dev/null."""
@@ -220,17 +193,21 @@ class Runner:
         self.reap(pid, argv)
         return time.perf_counter() - start
 
-    def time_pipeline(self, producer, consumer):
-        """Seconds of wall clock for producer | consumer, consumer's stdout
-        on /dev/null."""
+    def spawn_pipeline(self, producer, consumer):
+        """Starts producer | consumer, consumer's stdout on /dev/null; returns
+        the two pids."""
         read_end, write_end = os.pipe()
-        start = time.perf_counter()
         try:
-            first = self.spawn(producer, stdout=write_end)
-            second = self.spawn(consumer, stdin=read_end)
+            return self.spawn(producer, stdout=write_end), self.spawn(consumer, stdin=read_end)
         finally:
             os.close(read_end)
             os.close(write_end)
+
+    def time_pipeline(self, producer, consumer):
+        """Seconds of wall clock for producer | consumer, consumer's stdout
+        on /dev/null."""
+        start = time.perf_counter()
+        first, second = self.spawn_pipeline(producer, consumer)
         self.reap(first, producer)
         self.reap(second, consumer)
         return time.perf_counter() - start
@@ -238,17 +215,11 @@ class Runner:
     def peak_rss(self, producer, consumer):
         """Runs producer | consumer; returns the producer's peak resident
         set in KiB and how it was measured."""
-        read_end, write_end = os.pipe()
         with tempfile.NamedTemporaryFile("r", prefix="nubo-rss-") as report:
             argv = producer
             if GNU_TIME is not None:
                 argv = [GNU_TIME, "-f", "%M", "-o", report.name, "--"] + producer
-            try:
-                first = self.spawn(argv, stdout=write_end)
-                second = self.spawn(consumer, stdin=read_end)
-            finally:
-                os.close(read_end)
-                os.close(write_end)
+            first, second = self.spawn_pipeline(argv, consumer)
             if GNU_TIME is None:
                 peak = poll_high_water_mark(first)
                 self.reap(first, producer)
@@ -447,26 +418,6 @@ def measure_small(runner, nubo, reference, pairs, figures):
 
 # ---------------------------------------------------------------------------
 # Identity
-
-
-def find_faketime_lib():
-    for path in FAKETIME_LIB_CANDIDATES:
-        if os.path.exists(path):
-            return path
-    return None
-
-
-def frozen_clock_env(faketime_lib, seed):
-    """An environment whose clock stands still at a reading with these low
-    16 bits. An absolute FAKETIME (no '@') freezes the clock; '@' would let
-    it run on and perhaps tick into the next seed."""
-    reading = SEED_BLOCK * 65536 + seed
-    moment = datetime.datetime.fromtimestamp(reading, datetime.timezone.utc)
-    env = base_env()
-    env["TZ"] = "UTC"
-    env["FAKETIME"] = moment.strftime("%Y-%m-%d %H:%M:%S")
-    env["LD_PRELOAD"] = faketime_lib
-    return env
 
 
 def fingerprint(program, args, env, stdout_path=None):

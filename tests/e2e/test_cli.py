@@ -9,7 +9,6 @@ Expected tables come from oracle.py, an exact-arithmetic model of the program,
 or are typed in literally where the behaviour is pinned down by hand.
 """
 
-import datetime
 import itertools
 import math
 import os
@@ -26,6 +25,8 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
+from nubo_runs import (SEED_BLOCK, base_env, find_faketime_lib, frozen_clock_env,  # noqa: E402
+                       make_args, with_range)
 
 
 def _take_option(name):
@@ -43,18 +44,8 @@ def _take_option(name):
 
 NUBO = None
 FAKETIME_LIB = None
-FAKETIME_LIB_CANDIDATES = (
-    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/faketime/libfaketime.so.1",
-    "/usr/local/lib/faketime/libfaketime.so.1",
-    "/usr/lib64/faketime/libfaketime.so.1",
-)
 
 TIMEOUT = 60  # seconds for any single run; the slowest writes 70000 lines
-
-# Every draw needs a clock reading; 65536 * 20000 s is 2011-07-15 08:53:20 UTC.
-SEED_BLOCK = 20000
 
 USAGE = (
     b"Generatore pseudo-casuale di cluster\n"
@@ -82,32 +73,10 @@ SEEDS = (0, 1, 12345, 65535)
 # Running the program
 
 
-def clock_text(reading):
-    """libfaketime absolute time (no '@', so the clock stays frozen)."""
-    moment = datetime.datetime.fromtimestamp(reading, datetime.timezone.utc)
-    return moment.strftime("%Y-%m-%d %H:%M:%S")
-
-
-def base_env():
-    env = {k: v for k, v in os.environ.items()
-           if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE", "LOCPATH",
-                                                 "LD_PRELOAD") or k.startswith("FAKETIME"))}
-    env["LC_ALL"] = "C"
-    return env
-
-
 def clock_env(seed=None, reading=None):
     """Environment freezing the clock at `reading`, or at a reading whose low
-    16 bits are `seed`.  The library is preloaded directly rather than through
-    the faketime wrapper: the wrapper runs the program as its child and turns a
-    death by SIGPIPE into its own exit status and message."""
-    if reading is None:
-        reading = SEED_BLOCK * 65536 + seed
-    env = base_env()
-    env["TZ"] = "UTC"
-    env["FAKETIME"] = clock_text(reading)
-    env["LD_PRELOAD"] = FAKETIME_LIB
-    return env
+    16 bits are `seed`, with the libfaketime these tests were given."""
+    return frozen_clock_env(FAKETIME_LIB, seed, reading)
 
 
 def run_nubo(args, seed=None, reading=None, env=None, stdout=subprocess.PIPE,
@@ -136,21 +105,6 @@ def run_into_reader(args, seed, read):
                 proc.wait()
         err.seek(0)
         return consumed, status, err.read()
-
-
-def make_args(count, ranges):
-    """Command line for `count` objects; `ranges` holds seven (lo, hi) texts."""
-    assert len(ranges) == 7
-    args = [str(count)]
-    for lo, hi in ranges:
-        args += [lo, hi]
-    return args
-
-
-def with_range(base, column, pair):
-    ranges = list(base)
-    ranges[column] = pair
-    return ranges
 
 
 def split_columns(line):
@@ -182,6 +136,22 @@ class NuboTestCase(unittest.TestCase):
         self.assertEqual(result.returncode, status)
         self.assertSameTable(result.stdout, out)
         return result
+
+    def assertTieTextsRoundThroughDouble(self, length, column, count, seed):
+        """Each of _tie_texts(length) as both bounds of `column` writes, on
+        every one of `count` lines, the value it has rounded through double."""
+        for text, value in _tie_texts(length):
+            expected = oracle.format_fixed(value)
+            with self.subTest(text=text[:24] + "...", length=length):
+                self.assertEqual(len(text), length)
+                self.assertEqual(oracle.read_bound(text), value)
+                args = make_args(count, with_range(WORKLOAD, column, (text, text)))
+                result = run_nubo(args, seed=seed)
+                self.assertEqual(result.returncode, 0)
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), count)
+                for line in lines:
+                    self.assertEqual(split_columns(line)[column], expected)
 
 
 # ---------------------------------------------------------------------------
@@ -563,16 +533,7 @@ class LenientBounds(NuboTestCase):
                     self.assertRunMatchesOracle(args, seed)
 
     def test_long_text_rounds_through_double(self):
-        for text, value in _tie_texts():
-            expected = oracle.format_fixed(value)
-            with self.subTest(text=text[:24] + "..."):
-                self.assertEqual(len(text), 10000)
-                self.assertEqual(oracle.read_bound(text), value)
-                args = make_args(3, with_range(WORKLOAD, 1, (text, text)))
-                result = run_nubo(args, seed=77)
-                self.assertEqual(result.returncode, 0)
-                for line in result.stdout.splitlines(keepends=True):
-                    self.assertEqual(split_columns(line)[1], expected)
+        self.assertTieTextsRoundThroughDouble(10000, column=1, count=3, seed=77)
 
 
 # ---------------------------------------------------------------------------
@@ -713,15 +674,7 @@ class LongArguments(NuboTestCase):
         self.assertRunMatchesOracle(args, 606)
 
     def test_long_text_rounds_through_double(self):
-        for text, value in _tie_texts(LONG):
-            expected = oracle.format_fixed(value)
-            with self.subTest(text=text[:24] + "..."):
-                self.assertEqual(len(text), LONG)
-                args = make_args(2, with_range(WORKLOAD, 5, (text, text)))
-                result = run_nubo(args, seed=606)
-                self.assertEqual(result.returncode, 0)
-                for line in result.stdout.splitlines(keepends=True):
-                    self.assertEqual(split_columns(line)[5], expected)
+        self.assertTieTextsRoundThroughDouble(LONG, column=5, count=2, seed=606)
 
     def test_overflowing_texts(self):
         for text in self.OVERFLOWING:
@@ -1279,8 +1232,7 @@ class ForeignLocale(NuboTestCase):
 def _configure():
     global NUBO, FAKETIME_LIB
     NUBO = _take_option("--nubo") or os.environ.get("NUBO")
-    FAKETIME_LIB = _take_option("--faketime-lib") or next(
-        (p for p in FAKETIME_LIB_CANDIDATES if os.path.exists(p)), None)
+    FAKETIME_LIB = _take_option("--faketime-lib") or find_faketime_lib()
     if not NUBO or not os.access(NUBO, os.X_OK):
         sys.exit("test_cli.py: give the executable with --nubo PATH (got %r)" % NUBO)
     if not FAKETIME_LIB:
