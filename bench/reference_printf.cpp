@@ -20,9 +20,9 @@
 #include "arith/float_error.hpp"
 #include "front/command_line.hpp"
 #include "front/usage.hpp"
-#include "generator/cluster.hpp"
+#include "fast/cluster.hpp"
 #include "generator/draw.hpp"
-#include "generator/output_stream.hpp"
+#include "stream/output_stream.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/exit_status.hpp"
 #include "nubo/records.hpp"
@@ -34,7 +34,7 @@ using nubo::QUANTITY_COUNT;
 using nubo::QuantityRange;
 using nubo::RunRequest;
 
-// Indexed by Quantity: the text before each number, its conversion and the
+// x to m: the text before each number, its conversion and the
 // text after it, so that neighbouring columns are separated by " \t " and
 // every line ends in " \t4" before its newline.
 constexpr const char* COLUMN_FORMATS[QUANTITY_COUNT] = {

@@ -7,10 +7,9 @@
 
 namespace nubo {
 
-// The seven generated quantities. This one order is the order of the
-// command-line pairs, of the draws and of the output columns.
-enum class Quantity : std::uint8_t { x, y, z, vx, vy, vz, m };
-
+// The seven generated quantities x, y, z, vx, vy, vz and m. This one order
+// is the order of the command-line pairs, of the draws and of the output
+// columns, and indexes every per-quantity array.
 inline constexpr std::size_t QUANTITY_COUNT = 7;
 
 // An interval of allowed values, held in single precision as the command
@@ -25,7 +24,7 @@ struct QuantityRange {
 struct RunRequest {
     // Objects to write; zero or below writes nothing.
     std::int64_t count;
-    // Indexed by Quantity.
+    // x, y, z, vx, vy, vz, m.
     std::array<QuantityRange, QUANTITY_COUNT> ranges;
 };
 

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "generator/output_stream.hpp"
+#include "stream/output_stream.hpp"
 #include "nubo/exit_status.hpp"
 
 namespace nubo {
@@ -20,12 +20,7 @@ constexpr std::string_view TERMINATION_LINE = "Abnormal program termination\r\n"
 const char* float_error_name(FloatErrorKind kind) {
     switch (kind) {
         case FloatErrorKind::domain: return "Domain";
-        case FloatErrorKind::denormal: return "Denormal";
-        case FloatErrorKind::divide_by_zero: return "Divide by 0";
         case FloatErrorKind::overflow: return "Overflow";
-        case FloatErrorKind::underflow: return "Underflow";
-        case FloatErrorKind::partial_loss_of_precision: return "Partial loss of precision";
-        case FloatErrorKind::stack_fault: return "Stack fault";
     }
     return "Unknown";
 }
@@ -34,7 +29,9 @@ void setup_float_environment() {
     // glibc's default environment on x86-64 is exactly the one the draw
     // relies on: x87 control word 0x037F (64-bit significands, round to
     // nearest, every exception masked) and MXCSR 0x1F80 (round to nearest, no
-    // flush-to-zero). The exceptions stay masked: the places where an
+    // flush-to-zero); elsewhere it is round to nearest, which is all that
+    // double and float need, the software extended type rounding on its own.
+    // The exceptions stay masked: the places where an
     // invalid operation or an overflow can occur check their operands
     // explicitly and call fatal_float_error, which keeps the reports exact
     // and needs no signal handler.

@@ -3,25 +3,21 @@
 
 namespace nubo {
 
-// The kinds of arithmetic exception, numbered in the order of the x87
-// exception flags. Only domain and overflow can arise in this program: the
-// divisors of the draw are constants, and the other kinds do not trap.
+// The kinds of arithmetic exception that end a run, numbered as the x87
+// exception flags number them. No others can arise: the divisors of the draw
+// are constants, denormal operands, underflow and inexact results do not
+// trap, and nothing here can fault the x87 stack.
 enum class FloatErrorKind : int {
-    domain = 1,
-    denormal = 2,
-    divide_by_zero = 3,
-    overflow = 4,
-    underflow = 5,
-    partial_loss_of_precision = 6,
-    stack_fault = 7,
+    domain = 1,    // invalid operation: a non-finite bound reached the draw
+    overflow = 4,  // a bound beyond the largest float
 };
 
 // Returns the name the report prints for kind, such as "Domain".
 const char* float_error_name(FloatErrorKind kind);
 
-// Puts the x87 and SSE units into round-to-nearest with 64-bit x87
-// significands and clears their flags. Runs once, before the arguments are
-// examined.
+// Puts the floating-point unit into its default state, round to nearest
+// with every exception masked (on x86 also 64-bit x87 significands), and
+// clears its flags. Runs once, before the arguments are examined.
 void setup_float_environment();
 
 // Writes "Floating point error: NAME." and the termination line to standard

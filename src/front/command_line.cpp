@@ -2,8 +2,8 @@
 
 #include "front/read_number.hpp"
 #include "front/usage.hpp"
-#include "generator/cluster.hpp"
-#include "generator/output_stream.hpp"
+#include "fast/cluster.hpp"
+#include "stream/output_stream.hpp"
 
 namespace nubo {
 

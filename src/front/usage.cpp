@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "generator/output_stream.hpp"
+#include "stream/output_stream.hpp"
 
 namespace nubo {
 

@@ -1,26 +1,42 @@
 #include "generator/columns.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 namespace nubo {
 namespace {
 
 static_assert([] {
-    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
         if (column_tail_size(q) > MAX_COLUMN_CHARS - MAX_FIXED_CHARS) return false;
+        if (COLUMN_FORMATS[q].before.size() + COLUMN_FORMATS[q].after.size() > MAX_COLUMN_CHARS - MAX_FIXED_CHARS)
+            return false;
+    }
     return true;
 }());
 
+char* write_text(std::string_view text, char* out) { return std::copy(text.begin(), text.end(), out); }
+
+char* write_number(Notation notation, double value, char* out) {
+    return out + (notation == Notation::fixed ? format_fixed(value, out) : format_exponent(value, out));
+}
+
 }  // namespace
 
-std::size_t write_column_piece(std::size_t q, double value, char* out) {
+std::size_t write_column(std::size_t q, double value, char* out) {
+    assert(q < QUANTITY_COUNT);
     const ColumnFormat& format = COLUMN_FORMATS[q];
-    char* p = out;
-    p += format.notation == Notation::fixed ? format_fixed(value, p) : format_exponent(value, p);
-    p = std::copy(format.after.begin(), format.after.end(), p);
-    const std::string_view next = next_head(q);
-    p = std::copy(next.begin(), next.end(), p);
-    return static_cast<std::size_t>(p - out);
+    char* p = write_text(format.before, out);
+    p = write_number(format.notation, value, p);
+    return static_cast<std::size_t>(write_text(format.after, p) - out);
+}
+
+std::size_t write_column_piece(std::size_t q, double value, char* out) {
+    assert(q < QUANTITY_COUNT);
+    const ColumnFormat& format = COLUMN_FORMATS[q];
+    char* p = write_number(format.notation, value, out);
+    p = write_text(format.after, p);
+    return static_cast<std::size_t>(write_text(next_head(q), p) - out);
 }
 
 }  // namespace nubo

@@ -21,7 +21,7 @@ struct ColumnFormat {
     std::string_view after;
 };
 
-// Indexed by Quantity.
+// x, y, z, vx, vy, vz, m.
 inline constexpr ColumnFormat COLUMN_FORMATS[QUANTITY_COUNT] = {
     {"", Notation::fixed, " \t"},       // x
     {" ", Notation::fixed, " \t"},      // y
@@ -34,8 +34,8 @@ inline constexpr ColumnFormat COLUMN_FORMATS[QUANTITY_COUNT] = {
 
 inline constexpr std::string_view LINE_END = "\n";
 
-// A line is written as one piece per column, the number and everything up to
-// the next number, so the first column must have nothing before it.
+// A line can be written as one piece per column, the number and everything
+// up to the next number, only if the first column has nothing before it.
 static_assert(COLUMN_FORMATS[0].before.empty());
 
 // Returns what follows column q's own text after its number: the next
@@ -55,8 +55,15 @@ static_assert(MAX_FIXED_CHARS >= MAX_EXPONENT_CHARS);
 // Room for any one line.
 inline constexpr std::size_t MAX_LINE_CHARS = QUANTITY_COUNT * MAX_COLUMN_CHARS;
 
-// Writes column q's piece for value to out and returns its length, at most
-// MAX_COLUMN_CHARS; q < QUANTITY_COUNT.
+// Writes column q for value, its head, number and tail, to out and returns
+// its length, at most MAX_COLUMN_CHARS; q < QUANTITY_COUNT. A line is its
+// seven columns and LINE_END.
+std::size_t write_column(std::size_t q, double value, char* out);
+
+// Writes column q's piece for value, its number, its tail and next_head(q),
+// to out and returns its length, at most MAX_COLUMN_CHARS; q <
+// QUANTITY_COUNT. A line is also its seven pieces, which is how ready-made
+// texts join up with one copy each.
 std::size_t write_column_piece(std::size_t q, double value, char* out);
 
 }  // namespace nubo

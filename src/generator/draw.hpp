@@ -3,13 +3,11 @@
 
 #include <cstdint>
 
+#include "generator/draw_arithmetic.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
 
 namespace nubo {
-
-// Every value is the lower bound plus a whole number of hundredths.
-inline constexpr int DECIMAL_PLACES = 2;
 
 // Returns lo + k / 100 rounded to double, where k is the truncation of
 // (100 * (hi - lo) + 1) * r / 32768 for the next random output r, every step in

@@ -17,15 +17,13 @@ inline constexpr std::size_t MAX_EXPONENT_CHARS = 1 + 1 + 1 + 6 + 1 + 1 + 3;
 
 // Writes value with two decimals, as "%.2f" lays it out ("-0.00" keeps its
 // sign), and returns the length, at most MAX_FIXED_CHARS. The digits are
-// those of value scaled by a power of ten in extended precision and rounded
-// half to even, with ties decided exactly: the exact hundredths below 1e16,
-// then the correctly rounded 18 leading digits and zeros.
+// value's exact hundredths rounded half to even below 1e16; from 1e16 on,
+// its 18 leading digits, correctly rounded, and zeros after them.
 std::size_t format_fixed(double value, char* out);
 
 // Writes value as "%e" lays it out, d.dddddde+XX with three exponent digits
 // from 100 on, and returns the length, at most MAX_EXPONENT_CHARS. The seven
-// digits are value's, correctly rounded half to even: scaled by a power of
-// ten in extended precision, with ties decided exactly.
+// digits are value's, correctly rounded half to even.
 std::size_t format_exponent(double value, char* out);
 
 }  // namespace nubo

@@ -1,44 +1,25 @@
-// Object lines into memory: the inner loop of a run, free of output calls so
-// that any number of blocks of lines can be made side by side.
+// Object lines drawn and formatted value by value: the table as defined,
+// and the way every run writes when nothing faster pays.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "generator/columns.hpp"
 #include "generator/random_source.hpp"
-#include "generator/text_table.hpp"
 #include "nubo/records.hpp"
 
 namespace nubo {
 
-// How a run makes its lines: by copying from text tables, or (tables.slot_size
-// 0) by drawing and formatting each value.
-struct LinePlan {
-    const RunRequest* request;
-    TextTables tables;
-    std::size_t max_line;  // no line of the plan is longer
-    // The seven entries of an object are found with AVX2 in one go rather
-    // than column by column; the same integers either way.
-    bool vector_entries = false;
-};
+// Draws the first `columns` values of an object from source, in column
+// order, and writes them as columns (without LINE_END) at out; returns the
+// end of the text, at most columns * MAX_COLUMN_CHARS further.
+// columns <= QUANTITY_COUNT. A non-finite bound among them ends the run
+// with the Domain report at its draw.
+char* write_drawn_columns(const RunRequest& request, RandomSource& source, std::size_t columns, char* out);
 
-// Returns whether this processor runs the AVX2 entry finder.
-bool has_vector_entries();
-
-// Returns the plan that draws and formats every value of request.
-LinePlan direct_plan(const RunRequest& request);
-
-// Returns the plan for count objects of request, building text tables with
-// up to threads threads when they pay for themselves. Requires every bound
-// finite.
-LinePlan plan_lines(const RunRequest& request, std::int64_t count, int threads);
-
-// Returns how many objects' lines fit in room bytes: copies from the tables
-// move whole slots, so the last one may reach a slot beyond its text.
-std::int64_t lines_fitting(const LinePlan& plan, std::size_t room);
-
-// Writes count objects' lines to out, drawing from source, and returns the end
-// of the text. Requires count <= lines_fitting(plan, room of out).
-char* write_object_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out);
+// Writes count whole object lines at out, drawing from source, and returns
+// the end of the text, at most count * MAX_LINE_CHARS further.
+char* write_drawn_lines(const RunRequest& request, RandomSource& source, std::int64_t count, char* out);
 
 }  // namespace nubo

@@ -10,7 +10,7 @@ inline constexpr int RANDOM_OUTPUT_BITS = 15;
 inline constexpr std::uint32_t RANDOM_OUTPUTS = 1U << RANDOM_OUTPUT_BITS;
 
 // One past the largest output, so that output / RANDOM_DIVISOR lies in [0, 1).
-inline constexpr long double RANDOM_DIVISOR = RANDOM_OUTPUTS;
+inline constexpr std::uint32_t RANDOM_DIVISOR = RANDOM_OUTPUTS;
 
 // The generator's whole state. The run keeps one, seeded once.
 struct RandomSource {

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/cluster.hpp"
+#include "fast/cluster.hpp"
+#include "workspace_fixture.hpp"
 
 namespace nubo {
 namespace {
@@ -24,12 +25,18 @@ RunRequest all_ranges(std::int64_t count, QuantityRange range) {
     return request;
 }
 
+// One workspace for the whole suite, as a process has one.
+Workspace shared_workspace() {
+    static const MappedWorkspace storage;
+    return storage.workspace;
+}
+
 // Runs write_cluster into an in-memory file and returns what it wrote.
 std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings settings = {}) {
     OutputStream out;
     out.fd = ::memfd_create("table", 0);
     EXPECT_GE(out.fd, 0);
-    EXPECT_EQ(write_cluster(request, seed, out, settings), 0);
+    EXPECT_EQ(write_cluster(request, seed, out, settings, shared_workspace()), 0);
     std::string text(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
     EXPECT_EQ(::pread(out.fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
     ::close(out.fd);
@@ -87,7 +94,9 @@ TEST(Cluster, WriteErrorsAreReturnedAndStopTheRun) {
         OutputStream out;
         out.fd = c.fd;
         // A count this large only finishes because the run stops at the error.
-        EXPECT_EQ(write_cluster(all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 1}), 0, out), c.expected);
+        EXPECT_EQ(write_cluster(all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 1}), 0, out, {},
+                                shared_workspace()),
+                  c.expected);
     }
     ::close(full);
     ::close(read_only);
@@ -98,7 +107,7 @@ TEST(Cluster, AFailureOnlyAtTheFinalFlushIsReported) {
     OutputStream out;
     out.fd = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(out.fd, 0);
-    EXPECT_EQ(write_cluster(all_ranges(2, {0, 1}), 0, out), ENOSPC);
+    EXPECT_EQ(write_cluster(all_ranges(2, {0, 1}), 0, out, {}, shared_workspace()), ENOSPC);
     ::close(out.fd);
 }
 
@@ -144,27 +153,9 @@ TEST(Cluster, WorkersStopAtAWriteError) {
     // Only the error ends a run of this length; a worker left waiting would
     // hang the test.
     const RunRequest request = all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 100});
-    EXPECT_EQ(write_cluster(request, 0, out, {4, true}), ENOSPC);
-    EXPECT_EQ(write_cluster(request, 0, out, {4, false}), ENOSPC);
+    EXPECT_EQ(write_cluster(request, 0, out, {4, true}, shared_workspace()), ENOSPC);
+    EXPECT_EQ(write_cluster(request, 0, out, {4, false}, shared_workspace()), ENOSPC);
     ::close(out.fd);
-}
-
-// Long runs widen a pipe on their output, and only a pipe, and never shrink it.
-TEST(OutputStream, WidenPipeGrowsOnlySmallerPipes) {
-    int small[2];
-    int large[2];
-    ASSERT_EQ(::pipe(small), 0);
-    ASSERT_EQ(::pipe(large), 0);
-    ASSERT_GE(::fcntl(large[1], F_SETPIPE_SZ, 1024 * 1024), 1024 * 1024);
-    widen_pipe(small[1]);
-    widen_pipe(large[1]);
-    EXPECT_EQ(::fcntl(small[1], F_GETPIPE_SZ), LONG_RUN_PIPE_SIZE);
-    EXPECT_EQ(::fcntl(large[1], F_GETPIPE_SZ), 1024 * 1024);
-    const int file = ::memfd_create("not a pipe", 0);
-    ASSERT_GE(file, 0);
-    widen_pipe(file);  // nothing to widen, and nothing to fail
-    EXPECT_EQ(::fcntl(file, F_GETPIPE_SZ), -1);
-    for (const int fd : {small[0], small[1], large[0], large[1], file}) ::close(fd);
 }
 
 TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
@@ -190,7 +181,7 @@ TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
             {
                 OutputStream out;
                 out.fd = fd;
-                write_cluster(request, 0, out);
+                write_cluster(request, 0, out, {}, shared_workspace());
             },
             ::testing::ExitedWithCode(3), "^Floating point error: Domain\\.\nAbnormal program termination\r\n$");
         std::string written(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');

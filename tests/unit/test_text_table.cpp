@@ -7,7 +7,8 @@
 #include "format_text.hpp"
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
-#include "generator/text_table.hpp"
+#include "fast/text_table.hpp"
+#include "workspace_fixture.hpp"
 
 namespace nubo {
 namespace {
@@ -47,13 +48,14 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
         {"mixed columns", RunRequest{1000000, {{{0, 1}, {0, 2}, {0, 1}, {-1, 1}, {0, 1}, {0, 0.5f}, {0, 1}}}},
          SMALL_SLOT_SIZE},
     };
+    const MappedWorkspace storage;
     // Shared out in parts, each part starts afresh at its first entry.
     for (const int threads : {1, 3})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(threads);
         TextTables tables;
-        ASSERT_TRUE(build_text_tables(c.request, c.request.count, threads, tables));
+        ASSERT_TRUE(build_text_tables(c.request, threads, storage.workspace.tables, tables));
         EXPECT_EQ(tables.slot_size, c.slot_size);
         std::size_t longest_line = 0;
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
@@ -75,35 +77,43 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
 }
 
 TEST(TextTable, ColumnsWithTheSameRangeAndLayoutShareOneTable) {
+    const MappedWorkspace storage;
     TextTables tables;
-    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), 1000000, 1, tables));
+    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), 1, storage.workspace.tables, tables));
+    // Each distinct table counts once: two of 10001 entries.
+    EXPECT_EQ(table_entries(request_of({0, 100}, {0, 100}, {0, 100})), 2 * 10001);
     for (std::size_t q = 1; q < QUANTITY_COUNT - 1; ++q) EXPECT_EQ(tables.columns[q].slots, tables.columns[0].slots);
     // The mass has another notation and the line's end after it.
     EXPECT_NE(tables.columns[QUANTITY_COUNT - 1].slots, tables.columns[0].slots);
 }
 
-TEST(TextTable, RefusedWhenTheyCannotPayOrTheTextsDoNotFit) {
+TEST(TextTable, EntriesCountGridPointsOrOutputs) {
     struct Case {
         const char* what;
         RunRequest request;
-        bool built;
+        std::int64_t entries;
     };
-    // Two shared tables of 32768 entries (positions, velocities) and the
-    // mass's 101: 65637 entries, which pay from 65637 / 14 = 4688.4, so 4689,
-    // objects on.
-    const RunRequest wide = request_of({0, 1e6f}, {0, 2e6f}, {0, 1});
     const Case cases[] = {
-        {"short run", RunRequest{4688, wide.ranges}, false},
-        {"long enough", RunRequest{4689, wide.ranges}, true},
-        {"longest count", RunRequest{INT64_MAX, wide.ranges}, true},
-        {"texts beyond a large slot", request_of({1e30f, 1e31f}, {0, 1}, {0, 1}), false},
+        // Positions and velocities share one table each; the widths are not
+        // multiples of 0.25 or exceed 327.67, so they have an entry per
+        // output: 2 * 32768, and the mass's 101 grid points.
+        {"wide and grid", request_of({0, 1e6f}, {0, 2e6f}, {0, 1}), 2 * 32768 + 101},
+        {"all one grid", request_of({0, 1}, {0, 1}, {0, 1}), 101 + 101},
+        {"equal bounds", request_of({3, 3}, {3, 3}, {3, 3}), 1 + 1},
+        {"inexact width", request_of({0, 0.03f}, {0, 1}, {0, 1}), 32768 + 101 + 101},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TextTables tables;
-        EXPECT_EQ(build_text_tables(c.request, c.request.count, 1, tables), c.built);
-        EXPECT_EQ(tables.slot_size != 0, c.built);
+        EXPECT_EQ(table_entries(c.request), c.entries);
     }
+}
+
+TEST(TextTable, RefusedWhenTheTextsDoNotFit) {
+    const MappedWorkspace storage;
+    TextTables tables;
+    // 1e30 is written with 31 integer digits: no slot holds it.
+    EXPECT_FALSE(build_text_tables(request_of({1e30f, 1e31f}, {0, 1}, {0, 1}), 1, storage.workspace.tables, tables));
+    EXPECT_EQ(tables.slot_size, 0U);
 }
 
 }  // namespace

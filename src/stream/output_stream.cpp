@@ -1,20 +1,11 @@
-#include "generator/output_stream.hpp"
+#include "stream/output_stream.hpp"
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nubo {
-
-void widen_pipe(int fd) {
-    struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
-    const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
-    if (capacity >= 0 && capacity < LONG_RUN_PIPE_SIZE) ::fcntl(fd, F_SETPIPE_SZ, LONG_RUN_PIPE_SIZE);
-}
 
 int write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-#include "generator/output_stream.hpp"
+#include "fast/workspace.hpp"
 #include "nubo/records.hpp"
+#include "stream/output_stream.hpp"
 
 namespace nubo {
 
@@ -18,15 +19,17 @@ constexpr std::uint16_t seed_from_clock(std::int64_t seconds) {
 struct RunSettings {
     int max_workers = 1;          // threads formatting blocks of lines; 1: none
     bool text_tables = true;      // copy ready-made texts when they pay
-    bool vector_entries = true;   // find table entries with AVX2 where it runs
+    bool vector_entries = true;   // find table entries with the vector finder where it runs
 };
 
 // Writes request.count objects drawn from a source seeded with seed to out,
 // one line each, and flushes it; stops early once a write fails. Returns 0,
-// or the errno of the failed write. A non-finite bound ends the run at the
-// first object's draw from it: the columns before it are flushed, then the
-// Domain report ends the process.
-int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out, RunSettings settings = {});
+// or the errno of the failed write. Tables and worker buffers are made in
+// workspace; a null part of it means the run does without. A non-finite
+// bound ends the run at the first object's draw from it: the columns before
+// it are flushed, then the Domain report ends the process.
+int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out, RunSettings settings,
+                  Workspace workspace);
 
 // Reads the clock once and writes the table to standard output, with as
 // many workers as the machine offers. Returns 0, or the errno of the failed

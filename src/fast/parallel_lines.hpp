@@ -5,39 +5,43 @@
 
 #include <cstdint>
 
-#include "generator/object_lines.hpp"
-#include "generator/output_stream.hpp"
+#include "fast/tabulated_lines.hpp"
+#include "platform/threads.hpp"
+#include "stream/output_stream.hpp"
 
 namespace nubo {
 
 // No more workers than this: beyond it the writer, not the formatting, sets
 // the pace, and memory stays within a few MiB whatever the machine.
-inline constexpr int MAX_WORKERS = 8;
+inline constexpr int MAX_WORKERS = MAX_THREADS;
 
-// The workers' buffers share this much memory: two buffers each, so that a
-// worker formats one block while the other is being written. Fewer workers
-// get larger blocks, since every hand-over between threads costs a wake-up
-// that a virtual machine may make slow; no block is larger than
-// MAX_BLOCK_SIZE. A block is as many lines as fit.
-inline constexpr std::size_t BLOCK_STORAGE_SIZE = 4 * 1024 * 1024;
+// Fewer workers get larger blocks, since every hand-over between threads
+// costs a wake-up that a virtual machine may make slow; no block is larger
+// than this. A block is as many lines as fit.
 inline constexpr std::size_t MAX_BLOCK_SIZE = 1024 * 1024;
 
 // Blocks reach the file descriptor in writes of at most this size: the size
 // of a default pipe, so that a reader gets going at once.
 inline constexpr std::size_t WRITE_CHUNK_SIZE = 64 * 1024;
 
-// Returns the number of processors this process may run on, at least 1.
-int available_processors();
+// A pipe of this capacity lets the writer run a few writes ahead of its
+// reader, where the default 64 KiB makes the two take turns at every write.
+inline constexpr int LONG_RUN_PIPE_SIZE = 256 * 1024;
+
+// Returns the size of each buffer of workers workers, 1 <= workers <=
+// MAX_WORKERS.
+std::size_t block_size(int workers);
 
 // Returns the number of workers for count objects with plan, at most
 // max_workers: 0 when there are too few blocks to share out.
 int worker_count(const LinePlan& plan, std::int64_t count, int max_workers);
 
 // Writes count objects' lines, starting from source, to out with workers
-// threads, 2 <= workers <= MAX_WORKERS, and advances source past them. Stops
-// early once a write fails. Returns 0, or the errno of the failed write; a
-// thread that cannot be started leaves its share to the others.
+// threads, 2 <= workers <= MAX_WORKERS, each block made in blocks
+// (BLOCK_STORAGE_SIZE bytes), and advances source past them. Stops early
+// once a write fails. Returns 0, or the errno of the failed write; a thread
+// that cannot be started leaves its share to the writer.
 int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int64_t count, int workers,
-                            OutputStream& out);
+                            char* blocks, OutputStream& out);
 
 }  // namespace nubo

@@ -1,21 +1,16 @@
-#include "generator/text_table.hpp"
+#include "fast/text_table.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
-#include "generator/worker_threads.hpp"
+#include "platform/threads.hpp"
 
 namespace nubo {
 namespace {
-
-// Room for every column to have a table of its own with one entry per
-// output. Static so that nothing is allocated; pages that no table touches
-// never become resident.
-alignas(64) char slot_storage[QUANTITY_COUNT][LENGTH_OFFSET + RANDOM_OUTPUTS];
 
 // Two columns can share a table when the same value gives the same piece.
 bool same_piece_format(std::size_t p, std::size_t q) {
@@ -35,7 +30,7 @@ std::size_t table_owner(const RunRequest& request, std::size_t q) {
     return q;
 }
 
-// Returns the number of entries of column q's table: one per grid point when
+// Returns the number of entries of a table for range: one per grid point when
 // the grid index follows exactly from the output, else one per output.
 std::uint32_t entry_count(QuantityRange range) {
     const std::uint32_t points = exact_grid_points(range);
@@ -45,19 +40,18 @@ std::uint32_t entry_count(QuantityRange range) {
 // What fill_entries returns when an entry does not fit its slot.
 constexpr std::size_t DOES_NOT_FIT = SIZE_MAX;
 
-// Fills entries first to last - 1 of column q's table with slots of
+// Fills entries first to last - 1 of column q's table at table with slots of
 // slot_size bytes, and returns the longest (0 for no entries), or
 // DOES_NOT_FIT.
-std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_size, std::uint32_t first,
+std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_size, char* table, std::uint32_t first,
                          std::uint32_t last) {
     const std::uint32_t points = exact_grid_points(range);
-    char* slots = slot_storage[q];
-    char* lengths = slot_storage[q] + LENGTH_OFFSET;
+    char* lengths = table + LENGTH_OFFSET;
     std::size_t longest = 0;
     double previous = 0.0;
     for (std::uint32_t e = first; e < last; ++e) {
         const double value = points != 0 ? grid_point(range, e) : draw_from_output(static_cast<int>(e), range);
-        char* slot = slots + e * slot_size;
+        char* slot = table + e * slot_size;
         // Outputs next to one another mostly share a grid point: copy the
         // text rather than format it again.
         if (e > first && std::memcmp(&value, &previous, sizeof value) == 0) {
@@ -78,39 +72,43 @@ std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_si
 
 // The tables' entries are shared out in this many parts at most, one to a
 // thread.
-constexpr int MAX_FILL_PARTS = 8;
+constexpr int MAX_FILL_PARTS = MAX_THREADS;
 
 struct FillJob {
     const RunRequest* request;
     const std::size_t* owners;
+    char* storage;
     std::size_t slot_size;
     int parts;
     std::size_t longest[MAX_FILL_PARTS][QUANTITY_COUNT];  // by part, DOES_NOT_FIT on failure
 };
 
 // Fills part `part` of the entries of every table its column owns.
-void fill_part(FillJob& job, int part) {
+void fill_part(void* context, int part) {
+    FillJob& job = *static_cast<FillJob*>(context);
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
         if (job.owners[q] != q) continue;
         const std::uint64_t entries = entry_count(job.request->ranges[q]);
-        const auto first = static_cast<std::uint32_t>(entries * static_cast<std::uint64_t>(part) / static_cast<std::uint64_t>(job.parts));
-        const auto last = static_cast<std::uint32_t>(entries * static_cast<std::uint64_t>(part + 1) / static_cast<std::uint64_t>(job.parts));
-        job.longest[part][q] = fill_entries(q, job.request->ranges[q], job.slot_size, first, last);
+        const auto parts = static_cast<std::uint64_t>(job.parts);
+        const auto first = static_cast<std::uint32_t>(entries * static_cast<std::uint64_t>(part) / parts);
+        const auto last = static_cast<std::uint32_t>(entries * static_cast<std::uint64_t>(part + 1) / parts);
+        job.longest[part][q] = fill_entries(q, job.request->ranges[q], job.slot_size,
+                                            job.storage + q * COLUMN_TABLE_SIZE, first, last);
     }
 }
 
 // Fills every owned table with slots of slot_size bytes, with up to threads
 // threads, and sets longest[q] for the owners: their longest entry, or
 // DOES_NOT_FIT.
-void fill_tables(const RunRequest& request, const std::size_t* owners, std::size_t slot_size, int threads,
-                 std::size_t* longest) {
-    FillJob job{&request, owners, slot_size, std::clamp(threads, 1, MAX_FILL_PARTS), {}};
-    std::thread helpers[MAX_FILL_PARTS];
-    const int started = start_threads(helpers, 1, job.parts, [&job](int part) { fill_part(job, part); });
+void fill_tables(const RunRequest& request, const std::size_t* owners, char* storage, std::size_t slot_size,
+                 int threads, std::size_t* longest) {
+    FillJob job{&request, owners, storage, slot_size, std::clamp(threads, 1, MAX_FILL_PARTS), {}};
+    ThreadGroup helpers;
+    const int started = start_threads(helpers, 1, job.parts, fill_part, &job);
     // Parts whose thread could not be started are filled here.
     for (int part = 0; part < job.parts; ++part)
-        if (part == 0 || part >= started) fill_part(job, part);
-    for (int part = 1; part < started; ++part) helpers[part].join();
+        if (part == 0 || part >= started) fill_part(&job, part);
+    join_threads(helpers);
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
         if (owners[q] != q) continue;
         longest[q] = 0;
@@ -120,25 +118,24 @@ void fill_tables(const RunRequest& request, const std::size_t* owners, std::size
 
 }  // namespace
 
-bool build_text_tables(const RunRequest& request, std::int64_t count, int threads, TextTables& tables) {
+std::int64_t table_entries(const RunRequest& request) {
+    std::int64_t entries = 0;
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
+        if (table_owner(request, q) == q) entries += entry_count(request.ranges[q]);
+    return entries;
+}
+
+bool build_text_tables(const RunRequest& request, int threads, char* storage, TextTables& tables) {
+    assert(storage != nullptr);
     tables.slot_size = 0;
     std::size_t owners[QUANTITY_COUNT];
-    std::int64_t entries = 0;
-    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
-        owners[q] = table_owner(request, q);
-        if (owners[q] == q) entries += entry_count(request.ranges[q]);
-    }
-    // An entry costs less than half of what a value drawn and formatted
-    // directly costs, so the tables pay once the values reach half of the
-    // entries.
-    constexpr auto values_per_entry_share = static_cast<std::int64_t>(2 * QUANTITY_COUNT);
-    if (count < (entries + values_per_entry_share - 1) / values_per_entry_share) return false;
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) owners[q] = table_owner(request, q);
 
     std::size_t longest[QUANTITY_COUNT];
     // Most texts fit small slots, which halve the memory the copies touch;
     // one that does not sends every table to large slots.
     for (const std::size_t slot_size : {SMALL_SLOT_SIZE, LARGE_SLOT_SIZE}) {
-        fill_tables(request, owners, slot_size, threads, longest);
+        fill_tables(request, owners, storage, slot_size, threads, longest);
         tables.slot_size = slot_size;
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
             longest[q] = longest[owners[q]];
@@ -149,8 +146,7 @@ bool build_text_tables(const RunRequest& request, std::int64_t count, int thread
     if (tables.slot_size == 0) return false;
     tables.max_line = 0;
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
-        const std::size_t owner = owners[q];
-        tables.columns[q] = {slot_storage[owner], entry_count(request.ranges[q])};
+        tables.columns[q] = {storage + owners[q] * COLUMN_TABLE_SIZE, entry_count(request.ranges[q])};
         tables.max_line += longest[q];
     }
     return true;

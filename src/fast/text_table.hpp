@@ -20,6 +20,9 @@ inline constexpr std::size_t LARGE_SLOT_SIZE = 32;
 // address serves a column's texts and their lengths.
 inline constexpr std::size_t LENGTH_OFFSET = RANDOM_OUTPUTS * LARGE_SLOT_SIZE;
 
+// The storage of one column's table: its slots, then its lengths.
+inline constexpr std::size_t COLUMN_TABLE_SIZE = LENGTH_OFFSET + RANDOM_OUTPUTS;
+
 // One column's texts (the column's piece of the line, as write_column_piece
 // writes it). Output r selects entry (r * multiplier) >> RANDOM_OUTPUT_BITS:
 // the grid index when the multiplier is the number of grid points, r itself
@@ -40,11 +43,16 @@ struct TextTables {
     ColumnTable columns[QUANTITY_COUNT];
 };
 
-// Fills tables for a run of count objects with the request's ranges, and
-// returns true, when every text fits a large slot and formatting the entries
-// costs less than formatting count objects directly; otherwise returns false.
-// Requires every bound finite. Up to threads threads share the work. The
-// tables live in storage of this module, valid until the next call.
-bool build_text_tables(const RunRequest& request, std::int64_t count, int threads, TextTables& tables);
+// Returns the number of entries the tables of request's ranges have in all,
+// a column sharing the table of an earlier one with the same range and text
+// counting none. Requires every bound finite.
+std::int64_t table_entries(const RunRequest& request);
+
+// Fills tables in storage (QUANTITY_COUNT * COLUMN_TABLE_SIZE bytes, 64-byte
+// aligned) with the texts of request's ranges and returns true, when every
+// text fits a large slot; otherwise returns false. Requires every bound
+// finite. Up to threads threads share the work. The tables point into
+// storage, which must outlive them.
+bool build_text_tables(const RunRequest& request, int threads, char* storage, TextTables& tables);
 
 }  // namespace nubo

@@ -2,6 +2,7 @@
 // writes its table and its usage text.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <string_view>
 
@@ -21,15 +22,6 @@ struct OutputStream {
     char buffer[OUTPUT_BUFFER_SIZE];
 };
 
-// A pipe of this capacity lets the writer run a few writes ahead of its
-// reader, where the default 64 KiB makes the two take turns at every write.
-inline constexpr int LONG_RUN_PIPE_SIZE = 256 * 1024;
-
-// Grows fd's capacity to LONG_RUN_PIPE_SIZE when fd is a smaller pipe. Only
-// speed depends on it, so a refusal (a limit for unprivileged users, say) is
-// ignored.
-void widen_pipe(int fd);
-
 // Writes all size bytes of data to fd, retrying short and interrupted
 // writes. Returns 0, or the errno of the write that failed.
 int write_all(int fd, const char* data, std::size_t size);
@@ -42,11 +34,15 @@ bool flush_output(OutputStream& out);
 // flushing first if needed; commit_output then adds what was written there.
 // Requires size <= OUTPUT_BUFFER_SIZE.
 inline char* reserve_output(OutputStream& out, std::size_t size) {
+    assert(size <= OUTPUT_BUFFER_SIZE);
     if (OUTPUT_BUFFER_SIZE - out.length < size) flush_output(out);
     return out.buffer + out.length;
 }
 
-inline void commit_output(OutputStream& out, std::size_t size) { out.length += size; }
+inline void commit_output(OutputStream& out, std::size_t size) {
+    assert(size <= OUTPUT_BUFFER_SIZE - out.length);
+    out.length += size;
+}
 
 // Appends text, flushing as the buffer fills.
 void put_output(OutputStream& out, std::string_view text);

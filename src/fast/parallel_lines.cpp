@@ -1,17 +1,14 @@
-#include "generator/parallel_lines.hpp"
+#include "fast/parallel_lines.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
+#include <cassert>
 #include <iterator>
-#include <thread>
 
-#include <linux/futex.h>
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include "generator/worker_threads.hpp"
+#include "fast/workspace.hpp"
+#include "platform/pipe.hpp"
+#include "platform/spin_hint.hpp"
+#include "platform/thread_wait.hpp"
 
 namespace nubo {
 namespace {
@@ -20,8 +17,6 @@ namespace {
 // them on in block order. A buffer's state word says whose it is: FREE, or
 // the tag of the block it holds, once that is complete.
 using StateWord = std::atomic<std::uint32_t>;
-static_assert(sizeof(StateWord) == sizeof(std::uint32_t) && StateWord::is_always_lock_free,
-              "a state word must be a plain 32-bit word for the futex calls");
 
 // A state word and the number of threads asleep on it, so that a change
 // costs a system call only when someone sleeps.
@@ -46,16 +41,6 @@ struct alignas(64) BlockBuffer {
 
 constexpr int BUFFERS_PER_WORKER = 2;
 
-// Static, so that nothing is allocated; a run touches only the pages its
-// blocks fill.
-alignas(4096) char block_storage[BLOCK_STORAGE_SIZE];
-BlockBuffer block_buffers[MAX_WORKERS * BUFFERS_PER_WORKER];
-
-// Returns the size of each of the buffers of workers workers.
-std::size_t block_size(int workers) {
-    return std::min(MAX_BLOCK_SIZE, BLOCK_STORAGE_SIZE / static_cast<std::size_t>(workers * BUFFERS_PER_WORKER));
-}
-
 struct Pipeline {
     const LinePlan* plan = nullptr;
     std::uint32_t first_state = 0;
@@ -64,20 +49,13 @@ struct Pipeline {
     std::int64_t blocks = 0;
     int workers = 0;
     std::atomic<bool> stop{false};
+    BlockBuffer buffers[MAX_WORKERS * BUFFERS_PER_WORKER];
 };
 
 // A short spin catches a change that is about to happen without a system
 // call; it is kept short because the machine may have fewer processors than
 // threads.
 constexpr int SPINS_BEFORE_SLEEP = 64;
-
-void futex_wait(StateWord& word, std::uint32_t seen) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
-}
-
-void futex_wake_all(StateWord& word) {
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
 
 // Waits until turn holds value and returns true, or returns false once stop
 // is set. The flag is read after the word, and a stop sets it before it
@@ -88,11 +66,11 @@ bool wait_for(Signal& turn, std::uint32_t value, const std::atomic<bool>& stop) 
         if (stop.load()) return false;
         if (seen == value) return true;
         if (spins < SPINS_BEFORE_SLEEP) {
-            __builtin_ia32_pause();
+            spin_hint();
             continue;
         }
         turn.sleepers.fetch_add(1);
-        futex_wait(turn.word, seen);
+        wait_while_equal(turn.word, seen);
         turn.sleepers.fetch_sub(1);
     }
 }
@@ -103,7 +81,7 @@ bool wait_for(Signal& turn, std::uint32_t value, const std::atomic<bool>& stop) 
 // the waiter sees the new word or this side sees the waiter.
 void set_and_wake(Signal& turn, std::uint32_t value) {
     turn.word.store(value);
-    if (turn.sleepers.load() != 0) futex_wake_all(turn.word);
+    if (turn.sleepers.load() != 0) wake_all(turn.word);
 }
 
 // Returns the source as it stands before object i: seven steps an object.
@@ -114,10 +92,10 @@ RandomSource source_before(const Pipeline& pipeline, std::int64_t i) {
 }
 
 // Block b is made by worker b % workers, into that worker's buffers in turn.
-BlockBuffer& buffer_of(const Pipeline& pipeline, std::int64_t b) {
+BlockBuffer& buffer_of(Pipeline& pipeline, std::int64_t b) {
     const std::int64_t worker = b % pipeline.workers;
     const std::int64_t turn = (b / pipeline.workers) % BUFFERS_PER_WORKER;
-    return block_buffers[worker * BUFFERS_PER_WORKER + turn];
+    return pipeline.buffers[worker * BUFFERS_PER_WORKER + turn];
 }
 
 // Fills buffer with block b's lines.
@@ -129,7 +107,8 @@ void make_block(const Pipeline& pipeline, std::int64_t b, BlockBuffer& buffer) {
                                              buffer.text);
 }
 
-void run_worker(Pipeline& pipeline, int worker) {
+void run_worker(void* context, int worker) {
+    Pipeline& pipeline = *static_cast<Pipeline*>(context);
     for (std::int64_t b = worker; b < pipeline.blocks; b += pipeline.workers) {
         BlockBuffer& buffer = buffer_of(pipeline, b);
         if (!wait_for(buffer.state, FREE, pipeline.stop)) return;
@@ -154,16 +133,14 @@ void send_block(const BlockBuffer& buffer, OutputStream& out) {
 // sees a state word change also sees the flag.
 void stop_workers(Pipeline& pipeline) {
     pipeline.stop.store(true);
-    for (BlockBuffer& buffer : block_buffers) set_and_wake(buffer.state, FREE);
+    for (BlockBuffer& buffer : pipeline.buffers) set_and_wake(buffer.state, FREE);
 }
 
 }  // namespace
 
-int available_processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
+std::size_t block_size(int workers) {
+    assert(workers >= 1 && workers <= MAX_WORKERS);
+    return std::min(MAX_BLOCK_SIZE, BLOCK_STORAGE_SIZE / static_cast<std::size_t>(workers * BUFFERS_PER_WORKER));
 }
 
 int worker_count(const LinePlan& plan, std::int64_t count, int max_workers) {
@@ -174,25 +151,26 @@ int worker_count(const LinePlan& plan, std::int64_t count, int max_workers) {
 }
 
 int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int64_t count, int workers,
-                            OutputStream& out) {
+                            char* blocks, OutputStream& out) {
+    assert(workers >= 2 && workers <= MAX_WORKERS && blocks != nullptr);
     Pipeline pipeline;
     pipeline.plan = &plan;
     pipeline.first_state = source.state;
     pipeline.count = count;
     const std::size_t size = block_size(workers);
     pipeline.block_lines = lines_fitting(plan, size);
+    assert(pipeline.block_lines > 0);
     pipeline.blocks = count / pipeline.block_lines + (count % pipeline.block_lines != 0);
     pipeline.workers = workers;
-    for (std::size_t i = 0; i < std::size(block_buffers); ++i) {
-        block_buffers[i].state.word.store(FREE);
-        block_buffers[i].text = i < static_cast<std::size_t>(workers * BUFFERS_PER_WORKER) ? block_storage + i * size
-                                                                                           : nullptr;
+    for (std::size_t i = 0; i < std::size(pipeline.buffers); ++i) {
+        pipeline.buffers[i].state.word.store(FREE);
+        pipeline.buffers[i].text = i < static_cast<std::size_t>(workers * BUFFERS_PER_WORKER) ? blocks + i * size
+                                                                                              : nullptr;
     }
 
-    widen_pipe(out.fd);
-    std::thread threads[MAX_WORKERS];
-    const int started =
-        start_threads(threads, 0, workers, [&pipeline](int worker) { run_worker(pipeline, worker); });
+    widen_pipe(out.fd, LONG_RUN_PIPE_SIZE);
+    ThreadGroup threads;
+    const int started = start_threads(threads, 0, workers, run_worker, &pipeline);
     // Blocks are dealt out by worker number, so the blocks of a worker that
     // could not be started are made here, when their turn comes.
     for (std::int64_t b = 0; b < pipeline.blocks && out.error == 0; ++b) {
@@ -205,7 +183,7 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
         set_and_wake(buffer.state, FREE);
     }
     stop_workers(pipeline);
-    for (int w = 0; w < started; ++w) threads[w].join();
+    join_threads(threads);
     source = source_before(pipeline, count);
     return out.error;
 }

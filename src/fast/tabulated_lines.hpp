@@ -1,0 +1,41 @@
+// Object lines into memory: the inner loop of a run, free of output calls so
+// that any number of blocks of lines can be made side by side.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fast/text_table.hpp"
+#include "generator/random_source.hpp"
+#include "nubo/records.hpp"
+
+namespace nubo {
+
+// How a run makes its lines: by copying from text tables, or (tables.slot_size
+// 0) by drawing and formatting each value.
+struct LinePlan {
+    const RunRequest* request;
+    TextTables tables;
+    std::size_t max_line;  // no line of the plan is longer
+    // The seven entries of an object are found with the vector finder rather
+    // than lane by lane; the same integers either way.
+    bool vector_entries = false;
+};
+
+// Returns the plan that draws and formats every value of request.
+LinePlan direct_plan(const RunRequest& request);
+
+// Returns the plan that copies from text tables built in storage (see
+// build_text_tables) with up to threads threads, or the direct plan when a
+// text does not fit a slot. Requires every bound finite.
+LinePlan tabulated_plan(const RunRequest& request, int threads, char* storage);
+
+// Returns how many objects' lines fit in room bytes: copies from the tables
+// move whole slots, so the last one may reach a slot beyond its text.
+std::int64_t lines_fitting(const LinePlan& plan, std::size_t room);
+
+// Writes count objects' lines to out, drawing from source, and returns the end
+// of the text. Requires count <= lines_fitting(plan, room of out).
+char* write_object_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out);
+
+}  // namespace nubo

@@ -1,0 +1,26 @@
+// The working memory of a fast run: the text tables and the workers'
+// buffers. The caller owns it and hands it in; nothing here keeps storage of
+// its own between calls.
+#pragma once
+
+#include <cstddef>
+
+#include "fast/text_table.hpp"
+#include "nubo/records.hpp"
+
+namespace nubo {
+
+// The workers' buffers share this much memory: two buffers each, so that a
+// worker formats one block while the other is being written.
+inline constexpr std::size_t BLOCK_STORAGE_SIZE = 4 * 1024 * 1024;
+
+// Room for every column to have a table of its own with one entry per
+// output.
+inline constexpr std::size_t TABLE_STORAGE_SIZE = QUANTITY_COUNT * COLUMN_TABLE_SIZE;
+
+struct Workspace {
+    char* tables = nullptr;  // TABLE_STORAGE_SIZE bytes, 64-byte aligned; nullptr: no text tables
+    char* blocks = nullptr;  // BLOCK_STORAGE_SIZE bytes, 64-byte aligned; nullptr: no worker threads
+};
+
+}  // namespace nubo

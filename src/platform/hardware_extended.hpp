@@ -1,0 +1,40 @@
+// The x87 80-bit format where the processor has it as its long double.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+
+// Only x86's long double is the x87 format: other processors with a 64-bit
+// significand (m68k) differ in its exponent range or its denormals, and most
+// have a 53- or 113-bit long double. NUBO_PORTABLE_FALLBACKS takes the
+// software path even here, so that it is built and tested on x86 too.
+#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && \
+    LDBL_MIN_EXP == -16381 && !defined(NUBO_PORTABLE_FALLBACKS)
+#define NUBO_HAS_X87_LONG_DOUBLE 1
+#define NUBO_HARDWARE_EXTENDED 1
+#elif (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && \
+    LDBL_MIN_EXP == -16381
+#define NUBO_HAS_X87_LONG_DOUBLE 1
+#define NUBO_HARDWARE_EXTENDED 0
+#else
+#define NUBO_HAS_X87_LONG_DOUBLE 0
+#define NUBO_HARDWARE_EXTENDED 0
+#endif
+
+#if NUBO_HAS_X87_LONG_DOUBLE
+namespace nubo {
+
+// The x87 unit rounds to the 64-bit significand that glibc's default
+// control word selects; the floating-point set-up keeps it there.
+using HardwareExtended = long double;
+
+// Returns x with its fraction dropped, whatever the rounding mode.
+inline HardwareExtended truncate(HardwareExtended x) { return std::trunc(x); }
+
+inline bool is_finite(HardwareExtended x) { return std::isfinite(x); }
+
+// Returns x rounded once to double, to nearest, ties to even.
+inline double to_double(HardwareExtended x) { return static_cast<double>(x); }
+
+}  // namespace nubo
+#endif

@@ -1,0 +1,29 @@
+// The x87 80-bit format in software: Boost.Multiprecision's binary float
+// with a 64-bit significand and the x87 exponent range, every operation
+// correctly rounded to nearest, ties to even. Expression templates are off,
+// so each operator rounds once, exactly where the x87 unit would.
+#pragma once
+
+#if !__has_include(<boost/multiprecision/cpp_bin_float.hpp>)
+#error "this processor has no x87 long double: the draw needs Boost.Multiprecision (Debian package libboost-dev)"
+#endif
+
+#include <boost/multiprecision/cpp_bin_float.hpp>
+
+namespace nubo {
+
+using SoftwareExtended = boost::multiprecision::cpp_bin_float_double_extended;
+
+static_assert(std::numeric_limits<SoftwareExtended>::digits == 64);
+static_assert(std::numeric_limits<SoftwareExtended>::max_exponent == 16384);
+static_assert(std::numeric_limits<SoftwareExtended>::min_exponent == -16381);
+
+// Returns x with its fraction dropped, whatever the rounding mode.
+inline SoftwareExtended truncate(const SoftwareExtended& x) { return boost::multiprecision::trunc(x); }
+
+inline bool is_finite(const SoftwareExtended& x) { return boost::multiprecision::isfinite(x); }
+
+// Returns x rounded once to double, to nearest, ties to even.
+inline double to_double(const SoftwareExtended& x) { return x.convert_to<double>(); }
+
+}  // namespace nubo

@@ -1,0 +1,18 @@
+// A hint to the processor inside a busy-wait loop.
+#pragma once
+
+namespace nubo {
+
+// Tells the processor that the caller is spinning, so that it may yield to
+// a sibling hyperthread and leave the loop without a memory-order flush;
+// elsewhere it does nothing, which changes only speed.
+inline void spin_hint() {
+#if defined(NUBO_PORTABLE_FALLBACKS)
+#elif defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
+}  // namespace nubo

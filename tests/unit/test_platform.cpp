@@ -1,0 +1,158 @@
+// The platform pieces against their contracts; the build under
+// NUBO_PORTABLE_FALLBACKS runs the same cases on every fallback.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fast/parallel_lines.hpp"
+#include "platform/entry_finder.hpp"
+#include "platform/memory.hpp"
+#include "platform/pipe.hpp"
+#include "platform/processors.hpp"
+#include "platform/thread_wait.hpp"
+#include "platform/threads.hpp"
+
+namespace nubo {
+namespace {
+
+// Long runs widen a pipe on their output, and only a pipe, and never shrink
+// it; where the system has no such call nothing changes.
+TEST(Platform, WidenPipeGrowsOnlySmallerPipes) {
+    int small[2];
+    int large[2];
+    ASSERT_EQ(::pipe(small), 0);
+    ASSERT_EQ(::pipe(large), 0);
+    ASSERT_GE(::fcntl(large[1], F_SETPIPE_SZ, 1024 * 1024), 1024 * 1024);
+    const int small_before = ::fcntl(small[1], F_GETPIPE_SZ);
+    ASSERT_LT(small_before, LONG_RUN_PIPE_SIZE);
+    widen_pipe(small[1], LONG_RUN_PIPE_SIZE);
+    widen_pipe(large[1], LONG_RUN_PIPE_SIZE);
+#if defined(NUBO_PORTABLE_FALLBACKS)
+    EXPECT_EQ(::fcntl(small[1], F_GETPIPE_SZ), small_before);
+#else
+    EXPECT_EQ(::fcntl(small[1], F_GETPIPE_SZ), LONG_RUN_PIPE_SIZE);
+#endif
+    EXPECT_EQ(::fcntl(large[1], F_GETPIPE_SZ), 1024 * 1024);
+    const int file = ::memfd_create("not a pipe", 0);
+    ASSERT_GE(file, 0);
+    widen_pipe(file, LONG_RUN_PIPE_SIZE);  // nothing to widen, and nothing to fail
+    EXPECT_EQ(::fcntl(file, F_GETPIPE_SZ), -1);
+    for (const int fd : {small[0], small[1], large[0], large[1], file}) ::close(fd);
+}
+
+TEST(Platform, ProcessorsAreCountedWithinTheMachine) {
+    const int count = available_processors();
+    EXPECT_GE(count, 1);
+    const unsigned machine = std::thread::hardware_concurrency();
+    if (machine > 0) {
+        EXPECT_LE(count, static_cast<int>(machine));
+    }
+}
+
+TEST(Platform, MappedMemoryIsZeroedAlignedAndRefusedWhenImpossible) {
+    constexpr std::size_t size = 3 * 1024 * 1024 + 5;
+    auto* memory = static_cast<unsigned char*>(map_zeroed(size));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 64, 0U);
+    for (std::size_t i = 0; i < size; i += 4093) ASSERT_EQ(memory[i], 0) << i;
+    EXPECT_EQ(memory[size - 1], 0);
+    std::memset(memory, 0xA5, size);  // every byte is ours to write
+    unmap_zeroed(memory, size);
+    // No system has an address space this large to give.
+    EXPECT_EQ(map_zeroed(SIZE_MAX / 2), nullptr);
+    unmap_zeroed(nullptr, 0);
+}
+
+struct Tally {
+    std::atomic<int> runs[MAX_THREADS];
+    std::atomic<int> total{0};
+};
+
+void count_run(void* context, int index) {
+    auto& tally = *static_cast<Tally*>(context);
+    tally.runs[index].fetch_add(1);
+    tally.total.fetch_add(1);
+}
+
+TEST(Platform, ThreadsRunEachIndexOnceAndAreJoined) {
+    for (const int first : {0, 1, 3}) {
+        SCOPED_TRACE(first);
+        Tally tally{};
+        ThreadGroup group;
+        const int started = start_threads(group, first, MAX_THREADS, count_run, &tally);
+        EXPECT_EQ(started, MAX_THREADS);  // nothing limits threads here
+        join_threads(group);
+        EXPECT_EQ(tally.total.load(), MAX_THREADS - first);
+        for (int i = 0; i < MAX_THREADS; ++i) EXPECT_EQ(tally.runs[i].load(), i >= first ? 1 : 0) << i;
+    }
+}
+
+// A thread's stack is the size we choose, whatever the process's limit says:
+// a large local array fits in it.
+void use_most_of_the_stack(void* context, int) {
+    volatile char block[THREAD_STACK_SIZE / 2];
+    block[0] = 1;
+    block[sizeof block - 1] = 2;
+    static_cast<std::atomic<int>*>(context)->store(block[0] + block[sizeof block - 1]);
+}
+
+TEST(Platform, ThreadStacksHoldHalfTheirSize) {
+    std::atomic<int> seen{0};
+    ThreadGroup group;
+    ASSERT_EQ(start_threads(group, 0, 1, use_most_of_the_stack, &seen), 1);
+    join_threads(group);
+    EXPECT_EQ(seen.load(), 3);
+}
+
+TEST(Platform, AWaitEndsWhenTheWordChanges) {
+    std::atomic<std::uint32_t> word{7};
+    std::atomic<bool> woken{false};
+    std::thread waiter([&] {
+        while (word.load() == 7) wait_while_equal(word, 7);
+        woken.store(true);
+    });
+    // A wait on a word that no longer holds the value returns at once.
+    wait_while_equal(word, 8);
+    word.store(9);
+    wake_all(word);
+    waiter.join();
+    EXPECT_TRUE(woken.load());
+}
+
+// The vector finder, where the processor has it, gives the scalar one's
+// integers for any keys and states, the lane maps included.
+TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
+    if (!has_vector_entry_finder()) GTEST_SKIP() << "no vector entry finder on this processor or build";
+    std::mt19937 engine(12345);
+    const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+    for (int trial = 0; trial < 200; ++trial) {
+        EntryKeys keys{};
+        for (std::size_t l = 0; l < ENTRY_LANES; ++l) {
+            keys.jump_multipliers[l] = random();
+            keys.jump_increments[l] = random();
+            keys.entry_multipliers[l] = random() % (RANDOM_OUTPUTS + 1);
+        }
+        keys.step_multiplier = random();
+        keys.step_increment = random();
+        keys.output_shift = 16;
+        keys.output_mask = RANDOM_OUTPUT_MASK;
+        keys.entry_shift = RANDOM_OUTPUT_BITS;
+        const std::uint32_t state = random();
+        const std::size_t count = 1 + random() % 70U;
+        std::uint32_t vector[70 * ENTRY_LANES];
+        std::uint32_t scalar[70 * ENTRY_LANES];
+        EXPECT_EQ(find_entries(keys, state, count, vector, true), find_entries_scalar(keys, state, count, scalar));
+        ASSERT_EQ(std::memcmp(vector, scalar, count * ENTRY_LANES * sizeof vector[0]), 0) << "trial " << trial;
+    }
+}
+
+}  // namespace
+}  // namespace nubo
