@@ -14,9 +14,12 @@ namespace nubo {
 
 using SoftwareExtended = boost::multiprecision::cpp_bin_float_double_extended;
 
+// The x87 format: 64 significand bits and exponents from -16382 to 16383 for
+// a significand in [1, 2) (Boost counts them so; C's LDBL_MAX_EXP and
+// LDBL_MIN_EXP, for a significand in [0.5, 1), are one higher).
 static_assert(std::numeric_limits<SoftwareExtended>::digits == 64);
-static_assert(std::numeric_limits<SoftwareExtended>::max_exponent == 16384);
-static_assert(std::numeric_limits<SoftwareExtended>::min_exponent == -16381);
+static_assert(std::numeric_limits<SoftwareExtended>::max_exponent == 16383);
+static_assert(std::numeric_limits<SoftwareExtended>::min_exponent == -16382);
 
 // Returns x with its fraction dropped, whatever the rounding mode.
 inline SoftwareExtended truncate(const SoftwareExtended& x) { return boost::multiprecision::trunc(x); }

@@ -25,7 +25,8 @@ inline std::string argument_text(const std::uint8_t* data, std::size_t size) {
 }
 
 // Returns the double the fuzz bytes stand for. Up to eight bytes are its bit
-// pattern, in the machine's byte order, missing high bytes zero: every
+// pattern, least significant byte first on every machine (so that the corpus
+// means the same values everywhere), missing high bytes zero: every
 // pattern, infinities, NaNs, subnormals and -0 included, is reachable. Longer
 // inputs are decimal text for std::from_chars (the bit pattern of the first
 // eight bytes where it finds no number in range): mutating such texts near a
@@ -40,7 +41,7 @@ inline double double_from_bytes(const std::uint8_t* data, std::size_t size) {
         if (result.ec == std::errc()) return value;
     }
     std::uint64_t bits = 0;
-    if (size > 0) std::memcpy(&bits, data, size < BIT_PATTERN_SIZE ? size : BIT_PATTERN_SIZE);
+    for (std::size_t i = 0; i < size && i < BIT_PATTERN_SIZE; ++i) bits |= std::uint64_t{data[i]} << (8 * i);
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }

@@ -9,6 +9,7 @@
 
 #include "format_text.hpp"
 #include "generator/draw.hpp"
+#include "platform/extended.hpp"
 #include "random_fixture.hpp"
 
 namespace nubo {
@@ -25,11 +26,12 @@ double draw_with(int r, float lo, float hi) {
 // 64-bit integer and wrapped to 16 bits. Narrow ranges must give exactly its
 // values, bit for bit.
 double wrapped_index_draw(int r, float lo, float hi) {
-    const long double t = (static_cast<long double>(hi) - lo) * 100.0L + 1.0L;
-    long double u = t * r;
-    u = u / 32768.0L;
-    const auto k = static_cast<std::int16_t>(static_cast<std::int64_t>(u));
-    return static_cast<double>(k / 100.0L + lo);
+    const Extended t = (Extended(hi) - Extended(lo)) * Extended(100) + Extended(1);
+    Extended u = t * Extended(r);
+    u = u / Extended(32768);
+    // Narrow ranges keep u far below 2^53, so the double holds it exactly.
+    const auto k = static_cast<std::int16_t>(static_cast<std::int64_t>(to_double(truncate(u))));
+    return to_double(Extended(k) / Extended(100) + Extended(lo));
 }
 
 TEST(Draw, RandomSourceFixtureYieldsTheChosenOutput) {
@@ -141,8 +143,10 @@ TEST(Draw, GridPointsShareTheOutputsEvenly) {
         SCOPED_TRACE(testing::describe(c.lo, c.hi, -1));
         std::vector<int> hits(static_cast<std::size_t>(c.width) + 1, 0);
         for (int r = 0; r < 32768; ++r) {
-            const long double offset = static_cast<long double>(draw_with(r, c.lo, c.hi)) - c.lo;
-            const long double point = std::round(offset * 100.0L);
+            // The value is lo plus whole hundredths, off by a rounding error far
+            // below half a hundredth, so rounding recovers the point.
+            const double offset = draw_with(r, c.lo, c.hi) - c.lo;
+            const double point = std::round(offset * 100.0);
             ASSERT_GE(point, 0);
             ASSERT_LE(point, c.width);
             ++hits[static_cast<std::size_t>(point)];
@@ -164,7 +168,7 @@ TEST(Draw, GridPointsShareTheOutputsEvenly) {
 TEST(Draw, InexactWidthShiftsAnOutputBetweenPoints) {
     int hits[4] = {};
     for (int r = 0; r < 32768; ++r) {
-        const long double point = std::round(static_cast<long double>(draw_with(r, 0, 0.03f)) * 100.0L);
+        const double point = std::round(draw_with(r, 0, 0.03f) * 100.0);
         ASSERT_GE(point, 0);
         ASSERT_LE(point, 3);
         ++hits[static_cast<int>(point)];

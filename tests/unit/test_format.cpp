@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "format_text.hpp"
+#include "generator/draw.hpp"
 
 namespace nubo {
 namespace {
@@ -156,7 +157,7 @@ struct Sampler {
     double like_a_draw() {
         std::uniform_int_distribution<int> index(0, 32767);
         const auto lo = static_cast<float>(with_exponent_between(-20, 40));
-        return static_cast<double>(index(bits) / 100.0L + lo);
+        return grid_point(QuantityRange{lo, lo}, static_cast<std::uint32_t>(index(bits)));
     }
 };
 
