@@ -9,6 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include "generator/draw.hpp"
+#include "platform/hardware_extended.hpp"
+#if NUBO_MICRO_SOFTWARE_EXTENDED
+#include "platform/software_extended.hpp"
+#endif
+#include "generator/draw_arithmetic.hpp"
 #include "generator/format_number.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
@@ -52,6 +57,30 @@ void draw_in_range(benchmark::State& state, QuantityRange range) {
 }
 BENCHMARK_CAPTURE(draw_in_range, narrow_0_1, UNIT_RANGE);
 BENCHMARK_CAPTURE(draw_in_range, wide_pm1e6, WIDE_RANGE);
+
+// The draw's arithmetic in each extended type this build has: the hardware
+// x87 unit where the processor has one, the software type where Boost is
+// installed. The program uses one of them; this shows what the other costs.
+template <typename E>
+void draw_arithmetic(benchmark::State& state, QuantityRange range) {
+    nubo::RandomSource source = nubo::seed_random(0);
+    for (auto _ : state) benchmark::DoNotOptimize(nubo::draw_value_in<E>(nubo::next_random(source), range));
+    state.SetItemsProcessed(state.iterations());
+}
+#if NUBO_HAS_X87_LONG_DOUBLE
+void draw_hardware(benchmark::State& state, QuantityRange range) {
+    draw_arithmetic<nubo::HardwareExtended>(state, range);
+}
+BENCHMARK_CAPTURE(draw_hardware, position_0_100, POSITION_RANGE);
+BENCHMARK_CAPTURE(draw_hardware, wide_pm1e6, WIDE_RANGE);
+#endif
+#if NUBO_MICRO_SOFTWARE_EXTENDED
+void draw_software(benchmark::State& state, QuantityRange range) {
+    draw_arithmetic<nubo::SoftwareExtended>(state, range);
+}
+BENCHMARK_CAPTURE(draw_software, position_0_100, POSITION_RANGE);
+BENCHMARK_CAPTURE(draw_software, wide_pm1e6, WIDE_RANGE);
+#endif
 
 void format_fixed(benchmark::State& state, QuantityRange range) {
     const std::vector<double> values = drawn_values(range);

@@ -1,8 +1,7 @@
 // The arithmetic of the draw, written once for any extended type E with a
 // 64-bit significand that rounds every operation to nearest, ties to even:
 // the processor's x87 long double or the software type that stands in for
-// it. The program uses Extended; the tests run both and compare. truncate,
-// is_finite and to_double must be declared for E before this header.
+// it. The program uses Extended; the tests run both and compare.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
 #include "platform/extended.hpp"
+#include "platform/extended_ops.hpp"
 
 namespace nubo {
 
@@ -44,7 +44,7 @@ E grid_width_in(QuantityRange range) {
 // Returns grid index k's value, lo + k / 100 in E, rounded once to double.
 template <typename E>
 double grid_value_in(const E& k, float lo) {
-    return to_double(k / E(GRID_SCALE) + E(lo));
+    return ExtendedOps<E>::to_double(k / E(GRID_SCALE) + E(lo));
 }
 
 // Returns the value that output r, 0 <= r < RANDOM_OUTPUTS, gives in range.
@@ -54,10 +54,10 @@ DrawnValue draw_value_in(int r, QuantityRange range) {
     // A non-finite bound always leaves u non-finite (inf - inf, inf * 0 and
     // NaN all propagate), and finite bounds never do: the extended exponent
     // range holds (2 * FLT_MAX * 100 + 1) * 32767 with room to spare.
-    if (!is_finite(u)) return {0.0, true};
+    if (!ExtendedOps<E>::is_finite(u)) return {0.0, true};
     // The index stays in E rather than a machine integer, so that no width
     // wraps or overflows it, and truncation ignores the rounding mode.
-    E k = truncate(u);
+    E k = ExtendedOps<E>::truncate(u);
     // A reversed range truncates small negative u to -0; an integer index
     // has no sign, so make it +0 or lo = -0 would come out as -0.00.
     if (k == E(0)) k = E(0);
@@ -72,8 +72,8 @@ std::uint32_t exact_grid_points_in(QuantityRange range) {
     // For a whole t below 2^49, t * r is exact in the 64-bit significand and
     // the division by 2^15 only moves the exponent, so u is exactly t * r / 2^15
     // and its truncation is the integer quotient.
-    if (!(t >= E(1) && t <= E(RANDOM_OUTPUTS)) || truncate(t) != t) return 0;
-    return static_cast<std::uint32_t>(to_double(t));  // whole and at most 2^15: exact
+    if (!(t >= E(1) && t <= E(RANDOM_OUTPUTS)) || ExtendedOps<E>::truncate(t) != t) return 0;
+    return static_cast<std::uint32_t>(ExtendedOps<E>::to_double(t));  // whole and at most 2^15: exact
 }
 
 }  // namespace nubo

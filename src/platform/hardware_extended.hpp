@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/extended_ops.hpp"
+
 // Only x86's long double is the x87 format: other processors with a 64-bit
 // significand (m68k) differ in its exponent range or its denormals, and most
 // have a 53- or 113-bit long double. NUBO_PORTABLE_FALLBACKS takes the
@@ -28,13 +30,12 @@ namespace nubo {
 // control word selects; the floating-point set-up keeps it there.
 using HardwareExtended = long double;
 
-// Returns x with its fraction dropped, whatever the rounding mode.
-inline HardwareExtended truncate(HardwareExtended x) { return std::trunc(x); }
-
-inline bool is_finite(HardwareExtended x) { return std::isfinite(x); }
-
-// Returns x rounded once to double, to nearest, ties to even.
-inline double to_double(HardwareExtended x) { return static_cast<double>(x); }
+template <>
+struct ExtendedOps<HardwareExtended> {
+    static HardwareExtended truncate(HardwareExtended x) { return std::trunc(x); }
+    static bool is_finite(HardwareExtended x) { return std::isfinite(x); }
+    static double to_double(HardwareExtended x) { return static_cast<double>(x); }
+};
 
 }  // namespace nubo
 #endif

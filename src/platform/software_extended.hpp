@@ -10,6 +10,8 @@
 
 #include <boost/multiprecision/cpp_bin_float.hpp>
 
+#include "platform/extended_ops.hpp"
+
 namespace nubo {
 
 using SoftwareExtended = boost::multiprecision::cpp_bin_float_double_extended;
@@ -21,12 +23,11 @@ static_assert(std::numeric_limits<SoftwareExtended>::digits == 64);
 static_assert(std::numeric_limits<SoftwareExtended>::max_exponent == 16383);
 static_assert(std::numeric_limits<SoftwareExtended>::min_exponent == -16382);
 
-// Returns x with its fraction dropped, whatever the rounding mode.
-inline SoftwareExtended truncate(const SoftwareExtended& x) { return boost::multiprecision::trunc(x); }
-
-inline bool is_finite(const SoftwareExtended& x) { return boost::multiprecision::isfinite(x); }
-
-// Returns x rounded once to double, to nearest, ties to even.
-inline double to_double(const SoftwareExtended& x) { return x.convert_to<double>(); }
+template <>
+struct ExtendedOps<SoftwareExtended> {
+    static SoftwareExtended truncate(const SoftwareExtended& x) { return boost::multiprecision::trunc(x); }
+    static bool is_finite(const SoftwareExtended& x) { return boost::multiprecision::isfinite(x); }
+    static double to_double(const SoftwareExtended& x) { return x.convert_to<double>(); }
+};
 
 }  // namespace nubo

@@ -30,8 +30,9 @@ double wrapped_index_draw(int r, float lo, float hi) {
     Extended u = t * Extended(r);
     u = u / Extended(32768);
     // Narrow ranges keep u far below 2^53, so the double holds it exactly.
-    const auto k = static_cast<std::int16_t>(static_cast<std::int64_t>(to_double(truncate(u))));
-    return to_double(Extended(k) / Extended(100) + Extended(lo));
+    using Ops = ExtendedOps<Extended>;
+    const auto k = static_cast<std::int16_t>(static_cast<std::int64_t>(Ops::to_double(Ops::truncate(u))));
+    return Ops::to_double(Extended(k) / Extended(100) + Extended(lo));
 }
 
 TEST(Draw, RandomSourceFixtureYieldsTheChosenOutput) {
