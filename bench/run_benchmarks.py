@@ -4,11 +4,12 @@
 Usage:
     python3 bench/run_benchmarks.py [--runs N] [--quick] [--build-dir DIR]
                                     [--nubo PATH] [--reference PATH]
-                                    [--only NAME,...]
+                                    [--clock-lib PATH] [--only NAME,...]
 
-Builds nubo and nubo_reference (the printf build of the same draw, from
-bench/reference_printf.cpp) in Release into their own build directory, then,
-in one sitting:
+Builds nubo, nubo_reference (the printf build of the same draw, from
+bench/reference_printf.cpp) and nubo_frozen_clock (the library that freezes
+the clock for the identity check, from tests/clock/) in Release into their
+own build directory, then, in one sitting:
 
   1 pipe      nubo W | cat >/dev/null   against  cat W.txt | cat >/dev/null
   2 devnull   nubo W >/dev/null         against  cat W.txt >/dev/null
@@ -48,7 +49,7 @@ REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # The command lines and the frozen clock are the end-to-end tests' own.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
-from nubo_runs import base_env, find_faketime_lib, frozen_clock_env, make_args, with_range  # noqa: E402
+from nubo_runs import base_env, frozen_clock_env, make_args, with_range  # noqa: E402
 
 WORKLOAD_RANGES = [("0", "100"), ("0", "100"), ("0", "100"),
                    ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
@@ -117,12 +118,14 @@ WORKLOAD_ARGS = make_args(WORKLOAD_COUNT, WORKLOAD_RANGES)
 
 
 def build(build_dir):
-    """Configures and builds Release into build_dir; returns the two paths."""
+    """Configures and builds Release into build_dir; returns the paths of
+    nubo, nubo_reference and the frozen clock library."""
     jobs = str(min(8, os.cpu_count() or 1))
     steps = [
         ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-         "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF"],
-        ["cmake", "--build", build_dir, "-j", jobs, "--target", "nubo", "nubo_reference"],
+         "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON"],
+        ["cmake", "--build", build_dir, "-j", jobs, "--target", "nubo", "nubo_reference",
+         "nubo_frozen_clock"],
     ]
     for step in steps:
         print("$ " + " ".join(step), flush=True)
@@ -132,7 +135,8 @@ def build(build_dir):
             sys.stdout.write(result.stdout.decode(errors="replace"))
             raise SystemExit("build failed (status %d)" % result.returncode)
     return (os.path.join(build_dir, "nubo"),
-            os.path.join(build_dir, "bench", "nubo_reference"))
+            os.path.join(build_dir, "bench", "nubo_reference"),
+            os.path.join(build_dir, "tests", "clock", "libnubo_frozen_clock.so"))
 
 
 def cpu_model():
@@ -483,16 +487,15 @@ def identity_sets(quick):
     ]
 
 
-def check_identity(nubo, reference, quick, figures):
+def check_identity(nubo, reference, clock_lib, quick, figures):
     print("6 identity: nubo against nubo_reference under a frozen clock", flush=True)
-    faketime_lib = find_faketime_lib()
-    if faketime_lib is None:
-        print("    FAIL  libfaketime not found (Debian package libfaketime)")
-        figures.add_failure(6, "identity", "libfaketime not found")
+    if not os.path.isfile(clock_lib):
+        print("    FAIL  no frozen clock library %s" % clock_lib)
+        figures.add_failure(6, "identity", "no frozen clock library")
         return False
 
     passed, failed = 0, 0
-    seed0 = fingerprint(nubo, make_args(3, WORKLOAD_RANGES), frozen_clock_env(faketime_lib, 0))
+    seed0 = fingerprint(nubo, make_args(3, WORKLOAD_RANGES), frozen_clock_env(clock_lib, 0))
     known = hashlib.sha256(SEED0_WORKLOAD_3).hexdigest()
     if seed0[0] == known and seed0[3] == 0:
         passed += 1
@@ -504,7 +507,7 @@ def check_identity(nubo, reference, quick, figures):
 
     for name, args, seeds, stdout_path in identity_sets(quick):
         for seed in seeds:
-            env = frozen_clock_env(faketime_lib, seed)
+            env = frozen_clock_env(clock_lib, seed)
             ours = fingerprint(nubo, args, env, stdout_path)
             theirs = fingerprint(reference, args, env, stdout_path)
             label = "%-24s seed %5d" % (name, seed)
@@ -570,6 +573,8 @@ def parse_arguments():
                         help="build directory (default build-bench/ in the repository)")
     parser.add_argument("--nubo", help="measure this nubo instead of building one")
     parser.add_argument("--reference", help="use this printf build instead of building one")
+    parser.add_argument("--clock-lib", help="freeze the clock with this nubo_frozen_clock "
+                                            "instead of building one")
     parser.add_argument("--only", default=",".join(TARGETS),
                         help="comma-separated subset of: " + ", ".join(TARGETS))
     options = parser.parse_args()
@@ -600,12 +605,12 @@ def occupy_standard_streams():
 def main():
     occupy_standard_streams()
     options = parse_arguments()
-    nubo, reference = options.nubo, options.reference
-    if nubo is None or reference is None:
-        built_nubo, built_reference = build(options.build_dir)
-        nubo = nubo or built_nubo
-        reference = reference or built_reference
-    nubo, reference = os.path.abspath(nubo), os.path.abspath(reference)
+    nubo, reference, clock_lib = options.nubo, options.reference, options.clock_lib
+    if nubo is None or reference is None or clock_lib is None:
+        built = build(options.build_dir)
+        nubo, reference, clock_lib = (given or made for given, made
+                                      in zip((nubo, reference, clock_lib), built))
+    nubo, reference, clock_lib = map(os.path.abspath, (nubo, reference, clock_lib))
     cat = shutil.which("cat")
     for path in (nubo, reference, cat):
         if path is None or not os.access(path, os.X_OK):
@@ -622,7 +627,7 @@ def main():
     identical = True
     try:
         if "identity" in options.only:
-            identical = check_identity(nubo, reference, options.quick, figures)
+            identical = check_identity(nubo, reference, clock_lib, options.quick, figures)
         timed = [name for name in options.only if name != "identity"]
         if timed:
             with tempfile.TemporaryDirectory(prefix="nubo-bench-") as directory:

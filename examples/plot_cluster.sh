@@ -2,45 +2,57 @@
 # Draws a nubo cluster as a PNG: x against y, each object coloured by its
 # mass.
 #
-#   examples/plot_cluster.sh [OUT.png] [COUNT]
+#   plot_cluster.sh [OUT.png [COUNT [x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1]]]
 #
-# OUT.png defaults to cluster.png, COUNT to 3000 objects. nubo is taken from
-# $NUBO, else from PATH, else from ./build/nubo. Needs gnuplot (Debian:
-# gnuplot-nox). The clock seeds the cluster; to redraw the same picture, run
-# the script under a frozen clock, e.g.
-#   TZ=UTC faketime -f '2011-07-15 08:53:20' examples/plot_cluster.sh docs/cluster.png
+# OUT.png defaults to cluster.png, COUNT to 3000 objects, the fourteen bounds
+# to those of the README's worked example (positions in 0..100, velocities in
+# -10..10, masses in 1..200); they are given to nubo as they are. Runs from
+# any folder. nubo is taken from $NUBO, else from PATH, else from the build
+# folder of the source tree this script belongs to (build/nubo). Needs
+# gnuplot (Debian package gnuplot-nox). The clock seeds the cluster; to redraw
+# the same picture, run the script under a frozen clock, e.g.
+#   TZ=UTC faketime -f '2011-07-15 08:53:20' examples/plot_cluster.sh doc/cluster.png
 set -euo pipefail
 
-out=${1:-cluster.png}
-count=${2:-3000}
 me=${0##*/}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 fail() {
   printf '%s: %s\n' "$me" "$1" >&2
   exit "${2:-1}"
 }
 
-(($# <= 2)) || fail "usage: $me [OUT.png] [COUNT]" 2
-# nubo reads any text as some count; refuse here what it would quietly read
-# as zero or as something else than was meant.
+usage="usage: $me [OUT.png [COUNT [x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1]]]"
+(($# <= 2 || $# == 16)) || fail "$usage" 2
+out=${1:-cluster.png}
+count=${2:-3000}
+if (($# == 16)); then
+  ranges=("${@:3}")
+else
+  ranges=(0 100 0 100 0 100 -10 10 -10 10 -10 10 1 200)
+fi
+
+# nubo reads any text as some number; refuse here what it would quietly read
+# as zero or as something else than was meant, and what gnuplot, which is
+# given the x, y and m bounds for its axes, could not read.
 [[ $count =~ ^[1-9][0-9]*$ ]] || fail "COUNT must be a positive whole number, not '$count'" 2
+number='^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?$'
+for bound in "${ranges[@]}"; do
+  [[ $bound =~ $number ]] || fail "bounds must be decimal numbers, not '$bound'" 2
+done
+x0=${ranges[0]} x1=${ranges[1]} y0=${ranges[2]} y1=${ranges[3]} m0=${ranges[12]} m1=${ranges[13]}
 
 if [[ -n ${NUBO:-} ]]; then
   nubo=$NUBO
 elif command -v nubo >/dev/null 2>&1; then
   nubo=$(command -v nubo)
-elif [[ -x ./build/nubo ]]; then
-  nubo=./build/nubo
+elif [[ -x $here/../build/nubo ]]; then
+  nubo=$(cd "$here/../build" && pwd)/nubo
 else
-  fail "nubo not found: set NUBO, put it on PATH or build it into ./build"
+  fail "nubo not found: set NUBO, put it on PATH or build it into $(cd "$here/.." && pwd)/build"
 fi
 [[ -x $nubo ]] || fail "$nubo is not an executable"
 command -v gnuplot >/dev/null 2>&1 || fail "gnuplot not found (Debian package gnuplot-nox)"
-
-# The ranges of nubo's worked example: positions in a 100-unit cube,
-# velocities within 10, masses from 1 to 200.
-x0=0 x1=100 y0=0 y1=100 m0=1 m1=200
-ranges=("$x0" "$x1" "$y0" "$y1" 0 100 -10 10 -10 10 -10 10 "$m0" "$m1")
 
 # gnuplot writes into a scratch folder first, so a failed run leaves no
 # picture that looks finished.
@@ -50,15 +62,19 @@ trap 'rm -rf "$scratch"' EXIT
 cat >"$scratch/plot.gp" <<GNUPLOT
 set terminal pngcairo size 900,820 enhanced font 'Sans,12'
 set output '$scratch/cluster.png'
-set title "{/:Bold nubo: $count objects}\\n{/*0.85 x, y in $x0..$x1, coloured by mass m in $m0..$m1}"
+set title "{/:Bold nubo: $count objects}\\n{/*0.85 x in $x0..$x1, y in $y0..$y1, coloured by mass m in $m0..$m1}"
 set xlabel 'x'
 set ylabel 'y'
 set cblabel 'mass m'
-# Leave a margin, so that the objects on the edge of the range show whole.
-set xrange [$x0 - 0.02 * ($x1 - $x0) : $x1 + 0.02 * ($x1 - $x0)]
-set yrange [$y0 - 0.02 * ($y1 - $y0) : $y1 + 0.02 * ($y1 - $y0)]
-set cbrange [$m0:$m1]
-set size ratio -1
+# Each axis runs from the smaller bound to the larger (a reversed range is
+# drawn the usual way round) with a margin, so that the objects on its edges
+# show whole; equal bounds get a margin of their own.
+low(a, b) = a < b ? a : b
+high(a, b) = a < b ? b : a
+margin(a, b) = a == b ? (a == 0 ? 1 : abs(a) * 0.02) : 0.02 * (high(a, b) - low(a, b))
+set xrange [low($x0, $x1) - margin($x0, $x1) : high($x0, $x1) + margin($x0, $x1)]
+set yrange [low($y0, $y1) - margin($y0, $y1) : high($y0, $y1) + margin($y0, $y1)]
+set cbrange [low($m0, $m1) : high($m0, $m1) + ($m0 == $m1 ? margin($m0, $m1) : 0)]
 set key off
 set tics out nomirror
 set grid xtics ytics back linetype 1 linecolor rgb '#e4e4e4' linewidth 0.8

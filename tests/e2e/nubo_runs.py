@@ -1,59 +1,58 @@
-"""How the end-to-end tests and the whole-process benchmarks run nubo: its
-command line, and an environment whose clock stands still at a chosen seed.
+"""How the end-to-end tests, the package checks and the whole-process
+benchmarks run nubo: its command line, and an environment whose calendar
+clock stands still at a chosen seed.
 
-The clock is frozen by preloading libfaketime directly rather than through
-the faketime wrapper: the wrapper runs the program as its child and turns a
-death by SIGPIPE into its own exit status and message. FAKETIME is an
-absolute time, without '@', which would let the clock run on and perhaps
-tick into the next seed.
+The clock is frozen by preloading nubo_frozen_clock (tests/clock/), the
+build's own library, with NUBO_FROZEN_CLOCK holding the reading in whole
+seconds: every reading of the calendar clock is that second exactly, so a
+run can never tick into the next seed, and the other clocks run on.
 """
 
-import datetime
 import os
-
-FAKETIME_LIB_CANDIDATES = (
-    "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-    "/usr/lib/faketime/libfaketime.so.1",
-    "/usr/local/lib/faketime/libfaketime.so.1",
-    "/usr/lib64/faketime/libfaketime.so.1",
-)
+import sys
 
 # Every draw needs a clock reading; 65536 * 20000 s is 2011-07-15 08:53:20 UTC,
 # a reading with seed 0.
 SEED_BLOCK = 20000
 
+# The status a test script ends with to be reported as skipped (each CTest
+# test that may skip gives SKIP_RETURN_CODE 77).
+SKIPPED = 77
 
-def find_faketime_lib():
-    """The first libfaketime found in the usual places, or None."""
-    return next((path for path in FAKETIME_LIB_CANDIDATES if os.path.exists(path)), None)
 
-
-def clock_text(reading):
-    """libfaketime's absolute time for `reading` seconds since the epoch."""
-    moment = datetime.datetime.fromtimestamp(reading, datetime.timezone.utc)
-    return moment.strftime("%Y-%m-%d %H:%M:%S")
+def exit_skipped(what, package):
+    """Ends the script as skipped because `what` is missing, naming the
+    Debian package that provides it."""
+    print("skipped: %s is not installed (Debian package %s)" % (what, package), flush=True)
+    sys.exit(SKIPPED)
 
 
 def base_env():
     """This environment in the C locale, with no preloaded library and no
     frozen clock of its own."""
     env = {k: v for k, v in os.environ.items()
-           if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE", "LOCPATH",
-                                                 "LD_PRELOAD") or k.startswith("FAKETIME"))}
+           if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE", "LOCPATH", "LD_PRELOAD",
+                                                 "NUBO_FROZEN_CLOCK") or k.startswith("FAKETIME"))}
     env["LC_ALL"] = "C"
     return env
 
 
-def frozen_clock_env(faketime_lib, seed=None, reading=None):
-    """base_env() with the clock frozen at `reading`, or at a reading whose
-    low 16 bits are `seed`."""
+def seed_reading(seed):
+    """A clock reading, in seconds since the epoch, whose low 16 bits are `seed`."""
+    return SEED_BLOCK * 65536 + seed
+
+
+def frozen_clock_env(clock_lib, seed=None, reading=None, env=None):
+    """`env` (default base_env()) with the clock frozen at `reading`, or at a
+    reading whose low 16 bits are `seed`, by the library `clock_lib`."""
+    if not clock_lib or not os.path.isfile(clock_lib):
+        raise FileNotFoundError("no frozen clock library %r: give the path to nubo_frozen_clock "
+                                "(built in tests/clock/) with --clock-lib" % clock_lib)
     if reading is None:
-        reading = SEED_BLOCK * 65536 + seed
-    env = base_env()
-    env["TZ"] = "UTC"
-    env["FAKETIME"] = clock_text(reading)
-    env["LD_PRELOAD"] = faketime_lib
+        reading = seed_reading(seed)
+    env = dict(base_env() if env is None else env)
+    env["NUBO_FROZEN_CLOCK"] = "%d" % reading
+    env["LD_PRELOAD"] = os.path.abspath(clock_lib)
     return env
 
 

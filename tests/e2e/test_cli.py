@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """End-to-end tests of the nubo executable.
 
-Usage: python3 test_cli.py --nubo PATH/TO/nubo [unittest options]
+Usage: python3 test_cli.py --nubo PATH/TO/nubo --clock-lib PATH/TO/libnubo_frozen_clock.so
+                          [unittest options]
 
 The random source is seeded from the clock, so every run that draws is made
-under libfaketime with a frozen clock whose low 16 bits are the wanted seed.
+with the build's frozen clock library preloaded, the clock standing at a
+reading whose low 16 bits are the wanted seed.
 Expected tables come from oracle.py, an exact-arithmetic model of the program,
 or are typed in literally where the behaviour is pinned down by hand.
 """
@@ -25,8 +27,8 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
-from nubo_runs import (SEED_BLOCK, base_env, find_faketime_lib, frozen_clock_env,  # noqa: E402
-                       make_args, with_range)
+from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, make_args,  # noqa: E402
+                       with_range)
 
 
 def _take_option(name):
@@ -43,7 +45,7 @@ def _take_option(name):
 
 
 NUBO = None
-FAKETIME_LIB = None
+CLOCK_LIB = None
 
 TIMEOUT = 60  # seconds for any single run; the slowest writes 70000 lines
 
@@ -75,8 +77,8 @@ SEEDS = (0, 1, 12345, 65535)
 
 def clock_env(seed=None, reading=None):
     """Environment freezing the clock at `reading`, or at a reading whose low
-    16 bits are `seed`, with the libfaketime these tests were given."""
-    return frozen_clock_env(FAKETIME_LIB, seed, reading)
+    16 bits are `seed`, with the frozen clock library these tests were given."""
+    return frozen_clock_env(CLOCK_LIB, seed, reading)
 
 
 def run_nubo(args, seed=None, reading=None, env=None, stdout=subprocess.PIPE,
@@ -314,6 +316,20 @@ class ClockSeed(NuboTestCase):
         outputs = [run_nubo(args, reading=SEED_BLOCK * 65536 + s).stdout for s in (7, 8)]
         self.assertNotEqual(outputs[0], outputs[1])
         self.assertSameTable(outputs[1], oracle.expected_stdout(8, args))
+
+    def test_next_seed_is_the_sequence_one_value_on(self):
+        # Seeding with s + 1 lands where one draw from s leads: with the same
+        # range in every column, seed 1's values are seed 0's from the second
+        # on. Compared as numbers, since the mass column has its own notation.
+        args = make_args(30, [UNIT] * 7)
+        values = []
+        for seed in (0, 1):
+            result = run_nubo(args, seed=seed)
+            self.assertEqual(result.returncode, 0)
+            values.append([float(text) for line in result.stdout.splitlines(keepends=True)
+                           for text in split_columns(line)])
+        self.assertEqual(len(values[0]), 30 * 7)
+        self.assertEqual(values[1][:-1], values[0][1:])
 
     def test_same_second_same_table(self):
         args = make_args(50, WORKLOAD)
@@ -970,11 +986,10 @@ class OutputErrors(NuboTestCase):
                 self.assertEqual((result.stderr, result.returncode), (stderr, status))
 
     def test_closed_standard_output(self):
-        # The shell closes descriptor 1 before nubo starts, as ">&-" does. No
-        # preloaded clock here: its library would open a file, which would
-        # take the free descriptor 1.
+        # The shell closes descriptor 1 before nubo starts, as ">&-" does. The
+        # frozen clock opens no file, so nothing else takes the free descriptor.
         result = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', NUBO] + make_args(3, WORKLOAD),
-                                env=base_env(), stdin=subprocess.DEVNULL,
+                                env=clock_env(0), stdin=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, timeout=TIMEOUT)
         self.assertEqual(result.stderr, b"nubo: write error: Bad file descriptor\n")
         self.assertEqual(result.returncode, 1)
@@ -1138,9 +1153,8 @@ class TruncatedOutput(NuboTestCase):
                     self.assertEqual((result.stderr, result.returncode), expected)
 
     def test_reports_that_cannot_be_written(self):
-        # When even the report cannot get out, the status still tells. No
-        # preloaded clock: its library would open a file and take the free
-        # descriptor; none of these outputs depends on the seed.
+        # When even the report cannot get out, the status still tells. The
+        # frozen clock opens no file that could take a closed descriptor.
         table = make_args(3, WORKLOAD)
         cases = [
             ("table to a full device, stderr closed", ">/dev/full 2>&-", table, 1),
@@ -1153,7 +1167,7 @@ class TruncatedOutput(NuboTestCase):
         for name, redirections, args, status in cases:
             with self.subTest(name):
                 result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirections, NUBO] + args,
-                                        env=base_env(), stdin=subprocess.DEVNULL,
+                                        env=clock_env(0), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, timeout=TIMEOUT)
                 # Nothing reaches this pipe: the table goes to the full device
                 # and the other runs end before their first column.
@@ -1230,14 +1244,16 @@ class ForeignLocale(NuboTestCase):
 
 
 def _configure():
-    global NUBO, FAKETIME_LIB
+    global NUBO, CLOCK_LIB
     NUBO = _take_option("--nubo") or os.environ.get("NUBO")
-    FAKETIME_LIB = _take_option("--faketime-lib") or find_faketime_lib()
+    CLOCK_LIB = _take_option("--clock-lib")
     if not NUBO or not os.access(NUBO, os.X_OK):
         sys.exit("test_cli.py: give the executable with --nubo PATH (got %r)" % NUBO)
-    if not FAKETIME_LIB:
-        sys.exit("test_cli.py: libfaketime not found; give it with --faketime-lib PATH")
+    if not CLOCK_LIB or not os.path.isfile(CLOCK_LIB):
+        sys.exit("test_cli.py: give the frozen clock library (target nubo_frozen_clock) "
+                 "with --clock-lib PATH (got %r)" % CLOCK_LIB)
     NUBO = os.path.abspath(NUBO)
+    CLOCK_LIB = os.path.abspath(CLOCK_LIB)
 
 
 if __name__ == "__main__":

@@ -2,13 +2,14 @@
 """nubo's table read by the programs that consume it: numpy.loadtxt, and
 gnuplot through examples/plot_cluster.sh.
 
-Usage: test_consumers.py --nubo PATH/TO/nubo [--faketime-lib PATH]
+Usage: test_consumers.py --nubo PATH/TO/nubo --clock-lib PATH/TO/libnubo_frozen_clock.so
                          [NumpyConsumer | PlotScript] [unittest options]
 
 Run it with an interpreter that has numpy (Debian's /usr/bin/python3 with
-python3-numpy): without numpy the numpy tests fail, they are not skipped.
-Runs are made under a frozen clock exactly as in test_cli.py, whose helpers
-this file reuses.
+python3-numpy). A class whose consumer is not installed is not run: the
+script then exits with status 77, skipped, naming the Debian package to
+install (python3-numpy, gnuplot-nox). Runs are made under a frozen clock
+exactly as in test_cli.py, whose helpers this file reuses.
 """
 
 import io
@@ -25,6 +26,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
 import test_cli  # noqa: E402
+from nubo_runs import exit_skipped  # noqa: E402
 from test_cli import WORKLOAD, make_args  # noqa: E402
 
 try:
@@ -140,6 +142,15 @@ class NumpyConsumer(unittest.TestCase):
             with self.subTest(column=column, range=(lo_text, hi_text)):
                 self.assertGreater(table[:, column].min(), printed(column, hi))
 
+    def test_seven_quantities_alone(self):
+        # As the README reads a table: usecols=range(7) leaves out the
+        # constant last column and keeps the seven quantities as they are.
+        table = self.tables["typical"][0]
+        seven = numpy.loadtxt(io.BytesIO(test_cli.run_nubo(make_args(1000, WORKLOAD), seed=SEED).stdout),
+                              usecols=range(7))
+        self.assertEqual(seven.shape, (1000, 7))
+        self.assertTrue(numpy.array_equal(seven, table[:, :7]))
+
     def test_same_values_as_the_model(self):
         for name, (objects, ranges) in SETS.items():
             args = make_args(objects, ranges)
@@ -193,10 +204,13 @@ class PlotScript(unittest.TestCase):
         if shutil.which("gnuplot") is None:
             self.fail("gnuplot is not installed (Debian package gnuplot-nox)")
 
-    def run_script(self, nubo, *args):
+    def run_script(self, nubo, *args, script=PLOT_SCRIPT, cwd=None, path=None):
         env = test_cli.clock_env(SEED)
-        env["NUBO"] = nubo
-        return subprocess.run(["bash", PLOT_SCRIPT] + list(args), cwd=self.tmp, env=env,
+        if nubo is not None:
+            env["NUBO"] = nubo
+        if path is not None:
+            env["PATH"] = path
+        return subprocess.run(["bash", script] + list(args), cwd=cwd or self.tmp, env=env,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=test_cli.TIMEOUT)
 
@@ -204,6 +218,67 @@ class PlotScript(unittest.TestCase):
         out = os.path.join(self.tmp, "cluster.png")
         result = self.run_script(test_cli.NUBO, out, "500")
         self.assertEqual((result.stderr, result.returncode), (b"", 0))
+        self.assertWholePng(out)
+
+    def test_other_ranges_from_another_folder(self):
+        # A copy of the source tree's layout: the script in examples/, the
+        # program in build/, which records its arguments and runs the real
+        # nubo. Run from an unrelated folder, with neither NUBO nor a nubo on
+        # PATH, the script must find build/nubo beside itself and hand it the
+        # bounds unchanged.
+        tree = os.path.join(self.tmp, "tree")
+        os.makedirs(os.path.join(tree, "examples"))
+        os.makedirs(os.path.join(tree, "build"))
+        script = os.path.join(tree, "examples", "plot_cluster.sh")
+        shutil.copyfile(PLOT_SCRIPT, script)
+        recorded = os.path.join(self.tmp, "arguments")
+        with open(os.path.join(tree, "build", "nubo"), "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\nexec "%s" "$@"\n' % (recorded, test_cli.NUBO))
+        os.chmod(os.path.join(tree, "build", "nubo"), 0o755)
+        elsewhere = os.path.join(self.tmp, "elsewhere")
+        os.makedirs(elsewhere)
+        # Only the tools the script runs, so that no installed nubo is found.
+        tools = os.path.join(self.tmp, "bin")
+        os.makedirs(tools)
+        for tool in ("bash", "sh", "dirname", "mktemp", "rm", "mv", "cat", "printf", "gnuplot"):
+            found = shutil.which(tool)
+            if found:
+                os.symlink(found, os.path.join(tools, tool))
+        bounds = ["-5", "5", "100", "250", "0", "1", "-1", "1", "-1", "1", "-1", "1", "1e-5", "1e-4"]
+        cases = [
+            ("other ranges", ["out.png", "300"] + bounds, ["300"] + bounds),
+            ("reversed and equal", ["out.png", "50", "1", "0", "3", "3", "0", "1", "-1", "1", "-1", "1",
+                                    "-1", "1", "2", "1"],
+             ["50", "1", "0", "3", "3", "0", "1", "-1", "1", "-1", "1", "-1", "1", "2", "1"]),
+            ("default ranges", ["out.png", "40"],
+             ["40", "0", "100", "0", "100", "0", "100", "-10", "10", "-10", "10", "-10", "10", "1", "200"]),
+        ]
+        for name, args, expected in cases:
+            with self.subTest(name):
+                out = os.path.join(elsewhere, "out.png")
+                result = self.run_script(None, *args, script=script, cwd=elsewhere, path=tools)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                with open(recorded) as f:
+                    self.assertEqual(f.read().split("\n")[:-1], expected)
+                self.assertWholePng(out)
+                os.remove(out)
+
+    def test_refuses_what_nubo_would_misread(self):
+        out = os.path.join(self.tmp, "cluster.png")
+        bounds = ["0", "1"] * 7
+        cases = [
+            ("count not a number", [out, "12abc"]),
+            ("bound not a number", [out, "10"] + bounds[:13] + ["1,5"]),
+            ("thirteen bounds", [out, "10"] + bounds[:13]),
+        ]
+        for name, args in cases:
+            with self.subTest(name):
+                result = self.run_script(test_cli.NUBO, *args)
+                self.assertEqual(result.returncode, 2)
+                self.assertTrue(result.stderr.startswith(b"plot_cluster.sh: "), result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def assertWholePng(self, out):
         with open(out, "rb") as f:
             chunks = png_chunks(f.read())
         kinds = [kind for kind, _ in chunks]
@@ -234,6 +309,23 @@ class PlotScript(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.tmp)), ["fake-nubo"])
 
 
+# What each class consumes: a check that it is there, and what to report.
+CONSUMERS = {
+    "NumpyConsumer": (lambda: numpy is not None, "numpy for %s" % sys.executable, "python3-numpy"),
+    "PlotScript": (lambda: shutil.which("gnuplot") is not None, "gnuplot", "gnuplot-nox"),
+}
+
+
+def _skip_missing_consumers():
+    """Exits as skipped when a class named on the command line (every class
+    when none is) has no consumer to run against."""
+    named = {arg.split(".")[0] for arg in sys.argv[1:] if not arg.startswith("-")}
+    for name, (installed, what, package) in CONSUMERS.items():
+        if (not named or name in named) and not installed():
+            exit_skipped(what, package)
+
+
 if __name__ == "__main__":
     test_cli._configure()
+    _skip_missing_consumers()
     unittest.main()

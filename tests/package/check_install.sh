@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs a configured and built tree into a fresh prefix and checks that
-# exactly the program and its manual page land there, in the places man and
-# the shell look, and that the installed program runs.
+# exactly the program, its manual page, its copyright and its changelog land
+# there, in the places man, the shell and a reader look, and that the
+# installed program runs.
 #
-# Usage: check_install.sh BUILD_DIR SOURCE_DIR
-# CMAKE names the cmake to install with (default: cmake on PATH).
+# Usage: check_install.sh BUILD_DIR SOURCE_DIR CLOCK_LIB
+# CLOCK_LIB is the build's nubo_frozen_clock, for the seed-0 run. CMAKE names
+# the cmake to install with (default: cmake on PATH).
 set -uo pipefail
 . "$(dirname "$0")/lib.sh"
 
-build=${1:?usage: check_install.sh BUILD_DIR SOURCE_DIR}
-source_dir=${2:?usage: check_install.sh BUILD_DIR SOURCE_DIR}
+usage="usage: check_install.sh BUILD_DIR SOURCE_DIR CLOCK_LIB"
+build=${1:?$usage}
+source_dir=${2:?$usage}
+clock_lib=${3:?$usage}
 cmake=${CMAKE:-cmake}
 
 prefix=$(mktemp -d)
@@ -25,13 +29,18 @@ rm -f "$prefix.log"
 pass "cmake --install into $prefix"
 
 installed=$(cd "$prefix" && find . ! -type d | sort | tr '\n' ' ')
-check "exactly bin/nubo and share/man/man1/nubo.1 are installed (found: $installed)" \
-  test "$installed" = "./bin/nubo ./share/man/man1/nubo.1 "
+expected="./bin/nubo ./share/doc/nubo/changelog.gz ./share/doc/nubo/copyright ./share/man/man1/nubo.1.gz "
+check "exactly bin/nubo, the manual page, copyright and changelog are installed (found: $installed)" \
+  test "$installed" = "$expected"
 check "bin/nubo is an executable file" test -f "$prefix/bin/nubo" -a -x "$prefix/bin/nubo"
-check "share/man/man1/nubo.1 is doc/nubo.1 unchanged" cmp -s "$source_dir/doc/nubo.1" "$prefix/share/man/man1/nubo.1"
-found=$(MANPATH="$prefix/share/man" man -w nubo 2>&1 </dev/null)
-check "man finds the installed page ($found)" test "$found" = "$prefix/share/man/man1/nubo.1"
+check_gzipped share/man/man1/nubo.1.gz "$source_dir/doc/nubo.1" "$prefix/share/man/man1/nubo.1.gz"
+check_gzipped share/doc/nubo/changelog.gz "$source_dir/doc/changelog" "$prefix/share/doc/nubo/changelog.gz"
+check_copyright share/doc/nubo/copyright "$prefix/share/doc/nubo/copyright" "$source_dir/LICENSE"
+if need man man-db; then
+  found=$(MANPATH="$prefix/share/man" man -w nubo 2>&1 </dev/null)
+  check "man finds the installed page ($found)" test "$found" = "$prefix/share/man/man1/nubo.1.gz"
+fi
 
-smoke_test_nubo "$prefix/bin/nubo" "installed nubo"
+smoke_test_nubo "$prefix/bin/nubo" "installed nubo" "$clock_lib"
 
 finish check_install

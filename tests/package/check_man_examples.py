@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the shell examples of the manual page and compares what they print.
 
-Usage: check_man_examples.py MANPAGE NUBO
+Usage: check_man_examples.py MANPAGE NUBO CLOCK_LIB
 
 An example is a displayed line starting with "$ " in bold, continued on the
 next line when it ends in "\\" or "|"; the lines after it, up to the next
@@ -10,25 +10,36 @@ standard error together). The command runs under bash with the directory of
 NUBO first on PATH, so "nubo" in it is the binary under test. Examples shown
 without output must still succeed and print something.
 
-Exits 0 when every example matches, 1 on any mismatch, and 77 (skipped)
-when an example needs faketime and faketime is not installed.
+The page shows readers how to freeze the clock with faketime. Here that
+word runs a stand-in of the same form, `faketime -f DATE COMMAND...`, which
+freezes the clock at DATE (read in $TZ, as faketime reads it) with
+CLOCK_LIB, the build's nubo_frozen_clock: the examples check nubo's tables,
+and tests/e2e/test_faketime_recipe.py checks the real faketime. Any other
+use of faketime in an example fails.
+
+Exits 0 when every example matches, 1 on any mismatch.
 """
 
 import os
-import shutil
 import subprocess
 import sys
 
 TIMEOUT = 60  # seconds for one example
 
-# The faketime wrapper names a semaphore after its own pid and gives up when
-# a stale one of that name was left in /dev/shm by a run that was killed. The
-# example is tried again under a new pid, and then with the stand-in that
-# loads libfaketime directly: pids are handed out in order, so the next few
-# may all be blocked.
-FAKETIME_STALE_SEMAPHORE = b"faketime: sem_open: File exists"
-FAKETIME_TRIES = 3
-FAKETIME_FALLBACK_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "faketime_fallback")
+# Defined before each example's command; "$NUBO_CLOCK_LIB" is set in its
+# environment. GNU date turns the date into seconds, in the TZ the example
+# gives, as faketime would.
+FAKETIME_STAND_IN = r"""faketime() {
+  if [ "$#" -lt 3 ] || [ "$1" != -f ]; then
+    echo "faketime stand-in: only 'faketime -f DATE COMMAND...' is known here" >&2
+    return 2
+  fi
+  local reading
+  reading=$(date -d "$2" +%s) || return 2
+  shift 2
+  NUBO_FROZEN_CLOCK=$reading LD_PRELOAD=$NUBO_CLOCK_LIB "$@"
+}
+"""
 
 # Escapes that occur in the examples, and the text they stand for there.
 ROFF_ESCAPES = (
@@ -65,34 +76,28 @@ def examples(page_lines):
 
 def run_example(command, env):
     """Runs command under bash, standard error merged into standard output."""
-    def run(run_env):
-        return subprocess.run(["bash", "-c", command], env=run_env, stdin=subprocess.DEVNULL,
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=TIMEOUT)
-
-    for _ in range(FAKETIME_TRIES):
-        result = run(env)
-        if FAKETIME_STALE_SEMAPHORE not in result.stdout:
-            return result
-    print("note: the faketime wrapper is blocked by a stale semaphore; loading libfaketime directly")
-    return run(dict(env, PATH=FAKETIME_FALLBACK_DIR + os.pathsep + env["PATH"]))
+    return subprocess.run(["bash", "-c", FAKETIME_STAND_IN + command], env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, timeout=TIMEOUT)
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__.strip().splitlines()[2], file=sys.stderr)
         return 2
-    page, nubo = sys.argv[1], os.path.abspath(sys.argv[2])
+    page, nubo, clock_lib = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
     if os.path.basename(nubo) != "nubo" or not os.access(nubo, os.X_OK):
         print(f"FAIL: {nubo} is not an executable named nubo")
+        return 1
+    if not os.path.isfile(clock_lib):
+        print(f"FAIL: no frozen clock library {clock_lib}")
         return 1
     with open(page, encoding="utf-8") as f:
         found = list(examples(f.read().splitlines()))
 
-    if any("faketime" in command for command, _ in found) and shutil.which("faketime") is None:
-        print("skipped: the examples need faketime, which is not installed")
-        return 77
-
-    env = dict(os.environ, PATH=os.path.dirname(nubo) + os.pathsep + os.environ.get("PATH", ""))
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "NUBO_FROZEN_CLOCK")}
+    env.update(PATH=os.path.dirname(nubo) + os.pathsep + os.environ.get("PATH", ""),
+               NUBO_CLOCK_LIB=clock_lib)
     failures = compared = 0
     for command, shown in found:
         title = command.replace("\n", " ")

@@ -1,22 +1,32 @@
 #!/usr/bin/env bash
-# The whole way from a source tree to an installed Debian package: configure
-# and build in a scratch directory, install into a scratch prefix, lint the
-# manual page and run its examples, make the .deb with CPack and inspect it,
-# and, as root, install it with dpkg, use it and remove it again.
+# The whole way from a source tree to a Debian package: configure and build
+# in a scratch directory as a packager would (no tests), install into a
+# scratch prefix, lint the manual page and run its examples, make the .deb
+# with CPack, inspect it and run lintian on it, and, with --install and as
+# root, install it with dpkg, use it and remove it again.
 #
-# Usage: check_package.sh [SOURCE_DIR]   (default: this repository)
-# Reads no standard input. Exits 0 when every check passed, 1 otherwise.
+# Usage: check_package.sh [--install] [SOURCE_DIR]   (default: this repository)
+# Reads no standard input. Exits 1 when a check failed, else 77 when one was
+# skipped (a missing tool is named with its Debian package), else 0.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
+install_package=no
+if [[ ${1:-} == --install ]]; then
+  install_package=yes
+  shift
+fi
 source_dir=$(cd "${1:-$here/../..}" && pwd) || { echo "FAIL: no source directory ${1:-}"; exit 1; }
 echo "source: $source_dir"
 
-for tool in cmake cpack man lexgrog dpkg dpkg-deb objdump readelf python3; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
+# What the package is made and inspected with; lintian, for the archive's
+# view of it, is checked for at its step.
+for tool in cmake:cmake cpack:cmake dpkg:dpkg dpkg-deb:dpkg objdump:binutils readelf:binutils \
+  gzip:gzip python3:python3; do
+  need "${tool%%:*}" "${tool#*:}"
 done
-((failures == 0)) || finish check_package
+((skipped == 0)) || finish check_package
 
 work=$(mktemp -d)
 installed_package=no
@@ -59,21 +69,34 @@ echo "version: $version, architecture: $arch"
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 build=$work/build
+# The frozen clock library comes along for the seed-0 runs; it is built,
+# not installed.
 step "configure" "$work/configure.log" \
-  cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON
 step "build" "$work/build.log" cmake --build "$build" -j "$jobs"
+clock_lib=$build/tests/clock/libnubo_frozen_clock.so
+
+# sub_check WHAT COMMAND...: a check made by another script of lib.sh's kind,
+# whose 77 means skipped for want of a tool.
+sub_check() {
+  local what=$1 status
+  shift
+  "$@"
+  status=$?
+  case $status in
+    0) pass "$what" ;;
+    77) skip "$what" ;;
+    *) fail "$what" ;;
+  esac
+}
 
 # --- the manual page ---------------------------------------------------------
-check "manual page lint" bash "$here/lint_man_page.sh" "$source_dir/doc/nubo.1" "$version"
-python3 "$here/check_man_examples.py" "$source_dir/doc/nubo.1" "$build/nubo"
-case $? in
-  0) pass "manual page examples" ;;
-  77) skip "manual page examples" ;;
-  *) fail "manual page examples" ;;
-esac
+sub_check "manual page lint" bash "$here/lint_man_page.sh" "$source_dir/doc/nubo.1" "$version"
+sub_check "manual page examples" \
+  python3 "$here/check_man_examples.py" "$source_dir/doc/nubo.1" "$build/nubo" "$clock_lib"
 
 # --- installing into a prefix ------------------------------------------------
-check "install into a prefix" bash "$here/check_install.sh" "$build" "$source_dir"
+sub_check "install into a prefix" bash "$here/check_install.sh" "$build" "$source_dir" "$clock_lib"
 
 # --- the Debian package ------------------------------------------------------
 step "cpack -G DEB" "$work/cpack.log" bash -c 'cd "$1" && cpack -G DEB' cpack "$build"
@@ -96,15 +119,21 @@ check "Description has a summary and an extended part" \
 dpkg-deb -I "$deb" >/dev/null 2>&1
 check "dpkg-deb -I reads the control archive" test $? -eq 0
 
-# The contents, with owners and modes: two files, nothing else.
-listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | tr '\n' ';')
-check "contents are /usr/bin/nubo and its manual page (got: $listing)" test "$listing" = \
-  "-rwxr-xr-x root/root ./usr/bin/nubo;-rw-r--r-- root/root ./usr/share/man/man1/nubo.1;"
+# The contents, with owners and modes: four files, nothing else, in folders
+# that anyone may read and only root may change.
+listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort | tr '\n' ';')
+check "contents are the program, its manual page, copyright and changelog (got: $listing)" \
+  test "$listing" = "-rw-r--r-- root/root ./usr/share/doc/nubo/changelog.gz;-rw-r--r-- root/root ./usr/share/doc/nubo/copyright;-rw-r--r-- root/root ./usr/share/man/man1/nubo.1.gz;-rwxr-xr-x root/root ./usr/bin/nubo;"
+folders=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") { print $1, $2, $6 }')
+check "every folder is drwxr-xr-x root/root (others: ${folders:-none})" test -z "$folders"
 
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-check "the packaged manual page is doc/nubo.1 unchanged" \
-  cmp -s "$source_dir/doc/nubo.1" "$unpacked/usr/share/man/man1/nubo.1"
+check_gzipped "the packaged manual page" "$source_dir/doc/nubo.1" "$unpacked/usr/share/man/man1/nubo.1.gz"
+check_gzipped "the packaged changelog" "$source_dir/doc/changelog" "$unpacked/usr/share/doc/nubo/changelog.gz"
+check "the changelog's latest entry is version $version" \
+  bash -c 'gzip -dc "$1" | head -n 1 | grep -q "^nubo ($2) "' changelog "$unpacked/usr/share/doc/nubo/changelog.gz" "$version"
+check_copyright "the packaged copyright file" "$unpacked/usr/share/doc/nubo/copyright" "$source_dir/LICENSE"
 check "the packaged program is stripped" \
   bash -c '! readelf -S "$1" | grep -q " [.]symtab "' strip "$unpacked/usr/bin/nubo"
 
@@ -125,14 +154,28 @@ for soname in $needed; do
     grep -qxF "${owner:-?}" <<<"$depends_names"
 done
 
-smoke_test_nubo "$unpacked/usr/bin/nubo" "packaged nubo"
+smoke_test_nubo "$unpacked/usr/bin/nubo" "packaged nubo" "$clock_lib"
+
+# --- what the archive's checker says -----------------------------------------
+# Errors and warnings fail; informational tags (I:) and the notes around them
+# may stay. lintian warns about running as root, which CI does, on its
+# standard error.
+if need lintian lintian; then
+  lintian --display-info "$deb" >"$work/lintian.log" 2>"$work/lintian.err" </dev/null
+  status=$?
+  sed 's/^/    /' "$work/lintian.log"
+  tags=$(grep -E '^[EW]: ' "$work/lintian.log")
+  check "lintian reports no error and no warning (status $status)" test -z "$tags" -a "$status" -eq 0
+fi
 
 # --- installing the package --------------------------------------------------
-if ((EUID != 0)); then
-  skip "dpkg -i (not running as root)"
+if [[ $install_package == no ]]; then
+  echo "note: dpkg -i not tried (give --install, as root, for that)"
+elif ((EUID != 0)); then
+  fail "dpkg -i: --install needs root"
 elif dpkg-query -W -f '${Status}' nubo 2>/dev/null | grep -q 'installed'; then
   skip "dpkg -i (a nubo package is already installed; leaving it alone)"
-elif [[ -e /usr/bin/nubo || -e /usr/share/man/man1/nubo.1 ]]; then
+elif [[ -e /usr/bin/nubo || -e /usr/share/man/man1/nubo.1.gz || -e /usr/share/doc/nubo ]]; then
   skip "dpkg -i (/usr/bin/nubo or its manual page exists outside any package)"
 else
   installed_package=yes
@@ -140,16 +183,18 @@ else
   check "dpkg reports nubo $version installed" \
     test "$(dpkg-query -W -f '${Status} ${Version}' nubo)" = "install ok installed $version"
   owned=$(dpkg -L nubo | sort | tr '\n' ' ')
-  check "dpkg -L lists /usr/bin/nubo and its manual page" \
-    grep -q '/usr/bin/nubo .*/usr/share/man/man1/nubo.1 ' <<<"$owned"
+  check "dpkg -L lists the program, its manual page, copyright and changelog" \
+    grep -q '/usr/bin/nubo .*/usr/share/doc/nubo/changelog.gz /usr/share/doc/nubo/copyright .*/usr/share/man/man1/nubo.1.gz ' <<<"$owned"
   check "nubo on PATH is /usr/bin/nubo ($(command -v nubo))" test "$(command -v nubo)" = /usr/bin/nubo
-  smoke_test_nubo /usr/bin/nubo "/usr/bin/nubo"
-  page=$(man -w nubo 2>&1 </dev/null)
-  check "man -w nubo finds /usr/share/man/man1/nubo.1 ($page)" test "$page" = /usr/share/man/man1/nubo.1
-  MANWIDTH=80 man nubo >"$work/man.txt" 2>"$work/man.err" </dev/null
-  check "man nubo shows the page without a warning" \
-    bash -c 'grep -q "^       nubo - write a pseudo-random cluster of objects$" "$1" && ! test -s "$2"' \
-    man "$work/man.txt" "$work/man.err"
+  smoke_test_nubo /usr/bin/nubo "/usr/bin/nubo" "$clock_lib"
+  if need man man-db; then
+    page=$(man -w nubo 2>&1 </dev/null)
+    check "man -w nubo finds /usr/share/man/man1/nubo.1.gz ($page)" test "$page" = /usr/share/man/man1/nubo.1.gz
+    MANWIDTH=80 man nubo >"$work/man.txt" 2>"$work/man.err" </dev/null
+    check "man nubo shows the page without a warning" \
+      bash -c 'grep -q "^       nubo - write a pseudo-random cluster of objects$" "$1" && ! test -s "$2"' \
+      man "$work/man.txt" "$work/man.err"
+  fi
 
   installed_package=no
   if dpkg -r nubo >"$work/remove.log" 2>&1 </dev/null; then
@@ -160,8 +205,8 @@ else
   fi
   check "dpkg no longer lists nubo as installed" \
     bash -c '! dpkg-query -W -f "\${Status}" nubo 2>/dev/null | grep -q "ok installed"'
-  check "/usr/bin/nubo and its manual page are gone" \
-    test ! -e /usr/bin/nubo -a ! -e /usr/share/man/man1/nubo.1
+  check "/usr/bin/nubo, its manual page and /usr/share/doc/nubo are gone" \
+    test ! -e /usr/bin/nubo -a ! -e /usr/share/man/man1/nubo.1.gz -a ! -e /usr/share/doc/nubo
 fi
 
 finish check_package

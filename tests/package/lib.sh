@@ -1,11 +1,13 @@
-# Shared by the package checks: how a check is reported, and a smoke test of
-# a nubo binary against values fixed by hand. Sourced, never run on its own.
+# Shared by the package checks: how a check is reported, how a missing tool
+# makes a check skip, and a smoke test of a nubo binary against values fixed
+# by hand. Sourced, never run on its own.
 
 failures=0
+skipped=0
 
 pass() { printf 'ok: %s\n' "$*"; }
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
-skip() { printf 'skipped: %s\n' "$*"; }
+skip() { printf 'skipped: %s\n' "$*"; skipped=$((skipped + 1)); }
 
 # check WHAT COMMAND...: reports WHAT as passed or failed by COMMAND's status.
 check() {
@@ -19,6 +21,31 @@ same_file() {
   cmp -s "$1" "$2" && return 0
   diff <(od -c "$1") <(od -c "$2") | head -n 20
   return 1
+}
+
+# gzip_header_ok FILE: FILE is gzip -9n output: deflate, no flags (so no
+# file name), no time stamp, "maximum compression" in the extra flags.
+gzip_header_ok() {
+  test "$(od -An -tx1 -N10 "$1" | tr -d ' \n')" = 1f8b0800000000000203
+}
+
+# check_gzipped LABEL SOURCE FILE: FILE is SOURCE as gzip -9n makes it.
+check_gzipped() {
+  check "$1 is $2 compressed" cmp -s "$2" <(gzip -dc "$3")
+  check "$1 has gzip -9n's header (no name, no time stamp, best compression)" gzip_header_ok "$3"
+}
+
+# check_copyright LABEL FILE LICENSE: FILE is a machine-readable Debian
+# copyright file that names LICENSE's copyright holders and whose licence
+# paragraph, taken out of its indentation, is LICENSE's permission notice.
+check_copyright() {
+  local label=$1 file=$2 license=$3 holders
+  holders=$(sed -n 's/^Copyright (c) //p' "$license")
+  check "$label: its first line names the format" \
+    test "$(head -n 1 "$file")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+  check "$label: it names the copyright holders ($holders)" grep -qxF "Copyright: $holders" "$file"
+  check "$label: its licence is the text of LICENSE" cmp -s <(sed -n '/^Permission/,$p' "$license") \
+    <(sed -n '/^License: Expat$/,$p' "$file" | tail -n +2 | sed 's/^ //; s/^[.]$//')
 }
 
 # The usage text, byte for byte.
@@ -37,7 +64,7 @@ write_usage() {
 }
 
 # 1310720000 s since the epoch, 20000 * 65536: a clock reading that seeds 0.
-SEED0_CLOCK='2011-07-15 08:53:20'
+SEED0_READING=1310720000
 UNIT_RANGES=(0 1 0 1 0 1 0 1 0 1 0 1 0 1)
 
 # The first two objects drawn with seed 0 when every range is 0 to 1.
@@ -46,30 +73,29 @@ write_seed0_unit_table() {
   printf '0.54 \t 0.19 \t 0.70 \t 0.95 \t 0.27 \t 0.44 \t 1.100000e-01 \t4\n'
 }
 
-# The stand-in used when the faketime wrapper is blocked (see its comment).
-FAKETIME_FALLBACK_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/faketime_fallback" && pwd)
-
-# frozen_run OUT ERR CLOCK COMMAND...: runs COMMAND under faketime with the
-# clock frozen at CLOCK (UTC), standard output to OUT and standard error to
-# ERR, and returns its status. A wrapper blocked by a stale semaphore is
-# tried again under a new pid, and then replaced by the stand-in: pids are
-# handed out in order, so the next few may all be blocked.
+# frozen_run OUT ERR CLOCK_LIB READING COMMAND...: runs COMMAND with the
+# calendar clock frozen at READING seconds by the build's nubo_frozen_clock
+# library CLOCK_LIB, standard output to OUT and standard error to ERR, and
+# returns its status.
 frozen_run() {
-  local out=$1 err=$2 clock=$3 try status
-  shift 3
-  for try in 1 2 3; do
-    TZ=UTC faketime -f "$clock" "$@" >"$out" 2>"$err" </dev/null
-    status=$?
-    grep -q '^faketime: sem_open: File exists' "$err" || return "$status"
-  done
-  echo "note: the faketime wrapper is blocked by a stale semaphore; loading libfaketime directly"
-  PATH=$FAKETIME_FALLBACK_DIR:$PATH TZ=UTC faketime -f "$clock" "$@" >"$out" 2>"$err" </dev/null
+  local out=$1 err=$2 clock_lib=$3 reading=$4
+  shift 4
+  NUBO_FROZEN_CLOCK=$reading LD_PRELOAD=$clock_lib "$@" >"$out" 2>"$err" </dev/null
 }
 
-# smoke_test_nubo NUBO LABEL: the usage text, a write error and, under
-# faketime, a seed-0 table. Counts its failures in $failures.
+# need TOOL PACKAGE: true when TOOL is on PATH; otherwise reports the check
+# that needs it as skipped, naming the Debian package PACKAGE.
+need() {
+  command -v "$1" >/dev/null 2>&1 && return 0
+  skip "$1 is not installed (Debian package $2)"
+  return 1
+}
+
+# smoke_test_nubo NUBO LABEL CLOCK_LIB: the usage text, a write error and,
+# under the clock frozen by CLOCK_LIB, a seed-0 table. Counts its failures
+# in $failures.
 smoke_test_nubo() {
-  local nubo=$1 label=$2 dir status
+  local nubo=$1 label=$2 clock_lib=$3 dir status
   dir=$(mktemp -d)
   write_usage >"$dir/usage"
   write_seed0_unit_table >"$dir/table"
@@ -91,23 +117,24 @@ smoke_test_nubo() {
     skip "$label: write error (no /dev/full)"
   fi
 
-  if command -v faketime >/dev/null 2>&1; then
-    frozen_run "$dir/out" "$dir/err" "$SEED0_CLOCK" "$nubo" 2 "${UNIT_RANGES[@]}"
-    status=$?
-    check "$label: seed-0 run exits with status 0 (got $status)" test "$status" -eq 0
-    check "$label: seed-0 run writes the seed-0 table" same_file "$dir/table" "$dir/out"
-    check "$label: seed-0 run writes nothing on standard error" same_file "$dir/empty" "$dir/err"
-  else
-    skip "$label: seed-0 run (faketime not found)"
-  fi
+  frozen_run "$dir/out" "$dir/err" "$clock_lib" "$SEED0_READING" "$nubo" 2 "${UNIT_RANGES[@]}"
+  status=$?
+  check "$label: seed-0 run exits with status 0 (got $status)" test "$status" -eq 0
+  check "$label: seed-0 run writes the seed-0 table" same_file "$dir/table" "$dir/out"
+  check "$label: seed-0 run writes nothing on standard error" same_file "$dir/empty" "$dir/err"
   rm -rf "$dir"
 }
 
-# finish WHAT: the closing line, and the exit status that goes with it.
+# finish WHAT: the closing line, and the exit status that goes with it: 1
+# after a failed check, else 77 when a check was skipped, else 0.
 finish() {
   if ((failures > 0)); then
     printf '%s: %d check(s) failed\n' "$1" "$failures"
     exit 1
+  fi
+  if ((skipped > 0)); then
+    printf '%s: skipped, %d check(s) could not run\n' "$1" "$skipped"
+    exit 77
   fi
   printf '%s: all checks passed\n' "$1"
   exit 0

@@ -10,6 +10,7 @@ set -uo pipefail
 page=${1:?usage: lint_man_page.sh MANPAGE [VERSION]}
 version=${2:-}
 [[ -r $page ]] || { fail "cannot read $page"; finish lint_man_page; }
+need man man-db && need lexgrog man-db || finish lint_man_page
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

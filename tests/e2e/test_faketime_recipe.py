@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The README's recipe for reproducing a table, run as a user runs it: the
+faketime wrapper (Debian package faketime) with an absolute time in UTC.
+
+Usage: test_faketime_recipe.py --nubo PATH/TO/nubo
+
+Everything else in the suite freezes the clock with the build's own library;
+this is the one test of the way users do it. Exits 77 (skipped) when
+faketime is not installed, 1 when a run differs from the model, else 0.
+"""
+
+import calendar
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import oracle  # noqa: E402
+from nubo_runs import base_env, exit_skipped  # noqa: E402
+
+# The README's clock readings, and the worked example's arguments.
+CLOCKS = ("2011-07-15 08:53:20", "2011-07-15 08:53:21")
+ARGS = "3 0 100 0 100 0 100 -10 10 -10 10 -10 10 1 200".split()
+
+TIMEOUT = 60
+# The wrapper names a semaphore in /dev/shm after its pid and refuses to run
+# when a killed run left one of that name behind; another pid gets past it.
+STALE_SEMAPHORE = b"sem_open: File exists"
+TRIES = 3
+
+
+def seed_of(clock):
+    """The seed nubo takes from `clock` (UTC): seconds since 1970 modulo 65536."""
+    return calendar.timegm(time.strptime(clock, "%Y-%m-%d %H:%M:%S")) % 65536
+
+
+def run_recipe(nubo_dir, clock):
+    command = "TZ=UTC faketime -f '%s' nubo %s" % (clock, " ".join(ARGS))
+    env = base_env()
+    env["PATH"] = nubo_dir + os.pathsep + env.get("PATH", "")
+    for _ in range(TRIES):
+        result = subprocess.run(["bash", "-c", command], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        if STALE_SEMAPHORE not in result.stderr:
+            break
+        print("note: faketime is blocked by a stale semaphore in /dev/shm; trying again")
+    return command, result
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] != "--nubo":
+        print(__doc__.strip().splitlines()[3], file=sys.stderr)
+        return 2
+    nubo = os.path.abspath(sys.argv[2])
+    if shutil.which("faketime") is None:
+        exit_skipped("faketime", "faketime")
+    if seed_of(CLOCKS[0]) != 0:
+        print("FAIL: %s is not a reading of seed 0" % CLOCKS[0])
+        return 1
+    failures = 0
+    for clock in CLOCKS:
+        command, result = run_recipe(os.path.dirname(nubo), clock)
+        expected = oracle.run(seed_of(clock), ARGS)
+        got = (result.stdout, result.stderr, result.returncode)
+        if got == expected:
+            print("ok: %s: seed %d" % (command, seed_of(clock)))
+        else:
+            print("FAIL: %s\n  expected %r\n  got      %r" % (command, expected, got))
+            failures += 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
