@@ -17,6 +17,12 @@
 #include "generator/format_number.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
+#include "fast/tabulated_lines.hpp"
+#include "fast/text_table.hpp"
+#include "fast/workspace.hpp"
+#include "generator/object_lines.hpp"
+#include "platform/memory.hpp"
+#include "platform/threads.hpp"
 
 namespace {
 
@@ -112,5 +118,67 @@ BENCHMARK_CAPTURE(format_exponent, mass_1_200, MASS_RANGE);
 BENCHMARK_CAPTURE(format_exponent, wide_pm1e6, WIDE_RANGE);
 
 }  // namespace
+
+// The costs that choose a run's plan, per object or per table entry, on the
+// standard workload's ranges.
+constexpr nubo::RunRequest WORKLOAD{1, {POSITION_RANGE, POSITION_RANGE, POSITION_RANGE, VELOCITY_RANGE,
+                                        VELOCITY_RANGE, VELOCITY_RANGE, MASS_RANGE}};
+constexpr std::int64_t LINES_PER_ROUND = 256;
+
+void direct_lines(benchmark::State& state) {
+    std::vector<char> out(static_cast<std::size_t>(LINES_PER_ROUND) * nubo::MAX_LINE_CHARS);
+    nubo::RandomSource source = nubo::seed_random(0);
+    for (auto _ : state) benchmark::DoNotOptimize(nubo::write_drawn_lines(WORKLOAD, source, LINES_PER_ROUND, out.data()));
+    state.SetItemsProcessed(state.iterations() * LINES_PER_ROUND);
+}
+BENCHMARK(direct_lines);
+
+void tabulated_lines(benchmark::State& state) {
+    char* storage = static_cast<char*>(nubo::map_zeroed(nubo::TABLE_STORAGE_SIZE));
+    const nubo::LinePlan plan = nubo::tabulated_plan(WORKLOAD, 1, storage);
+    std::vector<char> out(static_cast<std::size_t>(LINES_PER_ROUND) * plan.max_line + plan.tables.slot_size);
+    nubo::RandomSource source = nubo::seed_random(0);
+    for (auto _ : state) benchmark::DoNotOptimize(nubo::write_object_lines(plan, source, LINES_PER_ROUND, out.data()));
+    state.SetItemsProcessed(state.iterations() * LINES_PER_ROUND);
+    nubo::unmap_zeroed(storage, nubo::TABLE_STORAGE_SIZE);
+}
+BENCHMARK(tabulated_lines);
+
+// Per entry: the tables of the workload, filled on this thread alone.
+void build_tables(benchmark::State& state) {
+    char* storage = static_cast<char*>(nubo::map_zeroed(nubo::TABLE_STORAGE_SIZE));
+    nubo::TextTables tables;
+    for (auto _ : state) benchmark::DoNotOptimize(nubo::build_text_tables(WORKLOAD, 1, storage, tables));
+    state.SetItemsProcessed(state.iterations() * nubo::table_entries(WORKLOAD));
+    nubo::unmap_zeroed(storage, nubo::TABLE_STORAGE_SIZE);
+}
+BENCHMARK(build_tables);
+
+// The first touch of a page of fresh working memory, per page.
+void touch_pages(benchmark::State& state) {
+    constexpr std::size_t size = 1024 * 1024, page = 4096;
+    for (auto _ : state) {
+        char* memory = static_cast<char*>(nubo::map_zeroed(size));
+        for (std::size_t at = 0; at < size; at += page) memory[at] = 1;
+        benchmark::DoNotOptimize(memory);
+        nubo::unmap_zeroed(memory, size);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(size / page));
+}
+BENCHMARK(touch_pages);
+
+void idle(void*, int) {}
+
+// A group of helper threads started and joined, doing nothing; per thread.
+void thread_start_join(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        nubo::ThreadGroup group;
+        benchmark::DoNotOptimize(nubo::start_threads(group, 0, threads, idle, nullptr));
+        nubo::join_threads(group);
+    }
+    state.SetItemsProcessed(state.iterations() * threads);
+}
+BENCHMARK(thread_start_join)->Arg(1)->Arg(2)->Arg(8)->UseRealTime();
 
 BENCHMARK_MAIN();

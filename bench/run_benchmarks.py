@@ -18,6 +18,15 @@ own build directory, then, in one sitting:
   5 small     nubo and nubo_reference writing 10 objects
   6 identity  sha256 of stdout, stderr and status of nubo and nubo_reference
               under a frozen clock, over several seeds and argument sets
+  7 startup   nubo writing 10 objects  against  an empty C program
+  8 sizes     nubo against nubo_reference at 1, 10, 100, 300, 1000, 3000
+              and 10^4 objects, >/dev/null
+  9 curve     time against count, 1 to 10^7 objects, for nubo, nubo_reference
+              and cat of the same bytes, drawn with gnuplot into a PNG
+              (--curve-png; data beside it as .dat)
+
+--cpus LIST pins the benchmark, and so every process it starts, to those
+processors (as taskset -c LIST would), for the figures of a small machine.
 
 W is the standard workload, 1000000 objects in 0..100 (x, y, z), -10..10
 (vx, vy, vz) and 1..200 (m), about 62 MB of table; W.txt is one run of it
@@ -62,6 +71,8 @@ SPEEDUP_GOAL = 50.0      # printf build over nubo, at least
 MEMORY_GROWTH_GOAL = 256  # KiB from 10^5 to 10^7 objects, at most
 MEMORY_PEAK_GOAL = 16 * 1024  # KiB at 10^7 objects, below
 SMALL_GOAL_MS = 0.2      # nubo minus printf build at 10 objects, at most
+STARTUP_GOAL = 1.25      # nubo at 10 objects over an empty C program, at most
+SIZES_GOAL = 1.0         # nubo over printf build at every count of SIZES_COUNTS, at most
 
 MEMORY_SMALL_COUNT = 10 ** 5
 MEMORY_LARGE_COUNT = 10 ** 7
@@ -93,7 +104,15 @@ SEED0_WORKLOAD_3 = (
     b"69.82 \t 56.43 \t 4.15 \t -6.70 \t 6.31 \t 3.71 \t 1.531100e+02 \t4\n"
 )
 
-TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity")
+TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup", "sizes", "curve")
+
+SIZES_COUNTS = (1, 10, 100, 300, 1000, 3000, 10000)
+CURVE_COUNTS = tuple(10 ** k for k in range(8))
+# Each comparison takes about this long in all, within the limits below, so
+# that short runs get many pairs and long ones few.
+SIZES_SECONDS = 4.0
+CURVE_SECONDS = 6.0
+MIN_PAIRS, MAX_PAIRS = 3, 400
 
 
 # A child's ru_maxrss counts the memory of the process image it replaced at
@@ -125,7 +144,7 @@ def build(build_dir):
         ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
          "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON"],
         ["cmake", "--build", build_dir, "-j", jobs, "--target", "nubo", "nubo_reference",
-         "nubo_frozen_clock"],
+         "nubo_frozen_clock", "nubo_empty_program"],
     ]
     for step in steps:
         print("$ " + " ".join(step), flush=True)
@@ -136,7 +155,8 @@ def build(build_dir):
             raise SystemExit("build failed (status %d)" % result.returncode)
     return (os.path.join(build_dir, "nubo"),
             os.path.join(build_dir, "bench", "nubo_reference"),
-            os.path.join(build_dir, "tests", "clock", "libnubo_frozen_clock.so"))
+            os.path.join(build_dir, "tests", "clock", "libnubo_frozen_clock.so"),
+            os.path.join(build_dir, "bench", "nubo_empty_program"))
 
 
 def cpu_model():
@@ -155,6 +175,11 @@ def load_average():
         return "%.2f %.2f %.2f" % os.getloadavg()
     except OSError:
         return "unknown"
+
+
+def machine_note():
+    usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
+    return "%s, %s of %d cores" % (cpu_model(), usable, os.cpu_count() or 0)
 
 
 def print_machine():
@@ -332,7 +357,7 @@ class Figures:
     def show(self):
         print()
         print("figures (timings: medians of interleaved runs, with a bootstrap 95% interval)")
-        for number, name, text, interval, goal, verdict in sorted(self.lines):
+        for number, name, text, interval, goal, verdict in sorted(self.lines, key=lambda line: line[0]):
             print("  %d %-8s %-34s %-17s %-4s  %s" % (number, name, text, goal, verdict, interval))
 
 
@@ -351,26 +376,33 @@ def measure_pipe(runner, nubo, cat, table, pairs, figures):
                        "goal <= %.1f" % PIPE_GOAL, lambda x: x <= PIPE_GOAL)
 
 
+def compare_alone(runner, figures, number, name, a, b, pairs, unit, goal, meets,
+                  value_format="%.2f", statistic=ratio_of_medians):
+    """Times the commands a and b, each (label, argv) with stdout on
+    /dev/null, interleaved, and adds statistic(a times, b times) as a
+    figure."""
+    (label_a, argv_a), (label_b, argv_b) = a, b
+    times_a, times_b = interleave(lambda: runner.time_alone(argv_a),
+                                  lambda: runner.time_alone(argv_b), pairs)
+    print(describe_times(label_a, times_a))
+    print(describe_times(label_b, times_b), flush=True)
+    figures.add_timing(number, name, statistic(times_a, times_b), value_format, unit,
+                       bootstrap_interval(times_a, times_b, statistic), goal, meets)
+
+
 def measure_devnull(runner, nubo, cat, table, pairs, figures):
     print("2 devnull: nubo W >/dev/null  vs  cat W.txt >/dev/null", flush=True)
-    a, b = interleave(lambda: runner.time_alone([nubo] + WORKLOAD_ARGS),
-                      lambda: runner.time_alone([cat, table]), pairs)
-    print(describe_times("nubo W >/dev/null", a))
-    print(describe_times("cat W.txt >/dev/null", b))
-    figures.add_timing(2, "devnull", ratio_of_medians(a, b), "%.2f", "x cat W.txt >/dev/null",
-                       bootstrap_interval(a, b, ratio_of_medians),
-                       "goal <= %.1f" % DEVNULL_GOAL, lambda x: x <= DEVNULL_GOAL)
+    compare_alone(runner, figures, 2, "devnull", ("nubo W >/dev/null", [nubo] + WORKLOAD_ARGS),
+                  ("cat W.txt >/dev/null", [cat, table]), pairs, "x cat W.txt >/dev/null",
+                  "goal <= %.1f" % DEVNULL_GOAL, lambda x: x <= DEVNULL_GOAL)
 
 
 def measure_speedup(runner, nubo, reference, pairs, figures):
     print("3 speedup: nubo_reference W >/dev/null  vs  nubo W >/dev/null", flush=True)
-    a, b = interleave(lambda: runner.time_alone([reference] + WORKLOAD_ARGS),
-                      lambda: runner.time_alone([nubo] + WORKLOAD_ARGS), pairs)
-    print(describe_times("nubo_reference W >/dev/null", a))
-    print(describe_times("nubo W >/dev/null", b))
-    figures.add_timing(3, "speedup", ratio_of_medians(a, b), "%.1f", "x faster than printf build",
-                       bootstrap_interval(a, b, ratio_of_medians),
-                       "goal >= %.0f" % SPEEDUP_GOAL, lambda x: x >= SPEEDUP_GOAL)
+    compare_alone(runner, figures, 3, "speedup",
+                  ("nubo_reference W >/dev/null", [reference] + WORKLOAD_ARGS),
+                  ("nubo W >/dev/null", [nubo] + WORKLOAD_ARGS), pairs, "x faster than printf build",
+                  "goal >= %.0f" % SPEEDUP_GOAL, lambda x: x >= SPEEDUP_GOAL, value_format="%.1f")
 
 
 MEMORY_SETS = (
@@ -411,13 +443,100 @@ def measure_memory(runner, nubo, cat, large_count, figures):
 def measure_small(runner, nubo, reference, pairs, figures):
     print("5 small: nubo 10 objects  vs  nubo_reference 10 objects, >/dev/null", flush=True)
     args = make_args(SMALL_COUNT, WORKLOAD_RANGES)
-    a, b = interleave(lambda: runner.time_alone([nubo] + args),
-                      lambda: runner.time_alone([reference] + args), pairs)
-    print(describe_times("nubo 10", a))
-    print(describe_times("nubo_reference 10", b))
-    figures.add_timing(5, "small", difference_of_medians_ms(a, b), "%+.3f", "ms nubo - printf build",
-                       bootstrap_interval(a, b, difference_of_medians_ms),
-                       "goal <= %.1f ms" % SMALL_GOAL_MS, lambda x: x <= SMALL_GOAL_MS)
+    compare_alone(runner, figures, 5, "small", ("nubo 10", [nubo] + args),
+                  ("nubo_reference 10", [reference] + args), pairs, "ms nubo - printf build",
+                  "goal <= %.1f ms" % SMALL_GOAL_MS, lambda x: x <= SMALL_GOAL_MS,
+                  value_format="%+.3f", statistic=difference_of_medians_ms)
+
+
+def pairs_for(seconds_per_pair, budget):
+    """Pairs of a comparison whose pair takes seconds_per_pair, within budget."""
+    return max(MIN_PAIRS, min(MAX_PAIRS, int(budget / max(seconds_per_pair, 1e-6))))
+
+
+def measure_startup(runner, nubo, empty, pairs, figures):
+    print("7 startup: nubo 10 objects >/dev/null  vs  an empty C program", flush=True)
+    compare_alone(runner, figures, 7, "startup", ("nubo 10", [nubo] + make_args(SMALL_COUNT, WORKLOAD_RANGES)),
+                  ("empty C program", [empty]), pairs, "x empty C program",
+                  "goal <= %.2f" % STARTUP_GOAL, lambda x: x <= STARTUP_GOAL)
+
+
+def measure_sizes(runner, nubo, reference, scale, figures):
+    print("8 sizes: nubo N objects  vs  nubo_reference N objects, >/dev/null", flush=True)
+    for count in SIZES_COUNTS:
+        args = make_args(count, WORKLOAD_RANGES)
+        probe = runner.time_alone([reference] + args) + runner.time_alone([nubo] + args)
+        compare_alone(runner, figures, 8, "sizes", ("nubo %d" % count, [nubo] + args),
+                      ("nubo_reference %d" % count, [reference] + args),
+                      pairs_for(probe, SIZES_SECONDS * scale), "x printf build at %5d" % count,
+                      "goal <= %.1f" % SIZES_GOAL, lambda x: x <= SIZES_GOAL)
+
+
+CURVE_PLOT = """\
+set terminal pngcairo size 900,600 font ",11"
+set output "{png}"
+set title "Time of a run against its size ({machine})"
+set xlabel "objects"
+set ylabel "wall-clock time, median (s)"
+set logscale xy
+set format x "10^{{%L}}"
+set format y "10^{{%L}}"
+set grid xtics ytics mxtics mytics
+set key top left
+plot "{dat}" using 1:2 with linespoints lw 2 pt 7 title "nubo >/dev/null", \\
+     "{dat}" using 1:3 with linespoints lw 2 pt 5 title "printf build >/dev/null", \\
+     "{dat}" using 1:4 with linespoints lw 2 pt 9 title "cat of the same bytes >/dev/null"
+"""
+
+
+def measure_curve(runner, nubo, reference, cat, directory, png, scale, figures):
+    print("9 curve: nubo, nubo_reference and cat of the same table, 1 to 1e%d objects, >/dev/null"
+          % (len(CURVE_COUNTS) - 1), flush=True)
+    rows = []
+    for count in CURVE_COUNTS:
+        args = make_args(count, WORKLOAD_RANGES)
+        table = os.path.join(directory, "curve.txt")
+        fd = os.open(table, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+        try:
+            runner.reap(runner.spawn([nubo] + args, stdout=fd), [nubo] + args)
+        finally:
+            os.close(fd)
+        probe = (runner.time_alone([nubo] + args) + runner.time_alone([reference] + args)
+                 + runner.time_alone([cat, table]))
+        pairs = pairs_for(probe, CURVE_SECONDS * scale)
+        times = {"nubo": [], "reference": [], "cat": []}
+        runs = {"nubo": lambda: runner.time_alone([nubo] + args),
+                "reference": lambda: runner.time_alone([reference] + args),
+                "cat": lambda: runner.time_alone([cat, table])}
+        order = list(runs)
+        for i in range(pairs):
+            for name in order[i % 3:] + order[:i % 3]:
+                times[name].append(runs[name]())
+        medians = [statistics.median(times[name]) for name in order]
+        rows.append((count, medians))
+        print("    %9d objects: nubo %10.3f ms  printf build %10.3f ms  cat %10.3f ms  (n=%d)"
+              % (count, medians[0] * 1e3, medians[1] * 1e3, medians[2] * 1e3, pairs), flush=True)
+        os.remove(table)
+    dat = os.path.splitext(png)[0] + ".dat"
+    os.makedirs(os.path.dirname(os.path.abspath(png)), exist_ok=True)
+    with open(dat, "w") as out:
+        out.write("# objects  nubo_s  printf_build_s  cat_s  (medians, >/dev/null)\n")
+        for count, medians in rows:
+            out.write("%d %.6e %.6e %.6e\n" % ((count,) + tuple(medians)))
+    gnuplot = shutil.which("gnuplot")
+    if gnuplot is None:
+        print("    gnuplot not found (Debian package gnuplot-nox): data in %s, no picture" % dat)
+        figures.add(9, "curve", "data in %s" % dat, "a picture", False, "gnuplot missing")
+        return
+    script = CURVE_PLOT.format(png=png, dat=dat, machine=machine_note())
+    result = subprocess.run([gnuplot], input=script.encode(), stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+    if result.returncode != 0 or not os.path.exists(png):
+        raise MeasureError("gnuplot failed: %s" % result.stdout.decode(errors="replace"))
+    print("    picture: %s" % png)
+    worst = max(nubo_s / cat_s for _, (nubo_s, _, cat_s) in rows)
+    figures.add(9, "curve", "%s" % os.path.basename(png), "a picture", True,
+                "nubo at most %.2f x cat over the counts" % worst)
 
 
 # ---------------------------------------------------------------------------
@@ -575,8 +694,16 @@ def parse_arguments():
     parser.add_argument("--reference", help="use this printf build instead of building one")
     parser.add_argument("--clock-lib", help="freeze the clock with this nubo_frozen_clock "
                                             "instead of building one")
-    parser.add_argument("--only", default=",".join(TARGETS),
-                        help="comma-separated subset of: " + ", ".join(TARGETS))
+    parser.add_argument("--empty", help="time this empty C program for the start-up figure "
+                                        "instead of building one")
+    parser.add_argument("--only", default=",".join(name for name in TARGETS if name != "curve"),
+                        help="comma-separated subset of: " + ", ".join(TARGETS)
+                             + " (default all but curve, which takes a few minutes)")
+    parser.add_argument("--cpus", help="run on these processors only, as taskset -c LIST: "
+                                       "for instance 0,1 for the figures of a two-core machine")
+    parser.add_argument("--curve-png", default=None,
+                        help="where the curve's picture goes (default cost_curve.png in the "
+                             "build directory)")
     options = parser.parse_args()
     options.only = [name.strip() for name in options.only.split(",") if name.strip()]
     unknown = [name for name in options.only if name not in TARGETS]
@@ -586,7 +713,25 @@ def parse_arguments():
         options.runs = QUICK_RUNS if options.quick else DEFAULT_RUNS
     if options.runs < 1:
         parser.error("--runs must be at least 1")
+    if options.cpus is not None:
+        options.cpus = parse_cpu_list(parser, options.cpus)
+    if options.curve_png is None:
+        options.curve_png = os.path.join(options.build_dir, "cost_curve.png")
     return options
+
+
+def parse_cpu_list(parser, text):
+    """The processors of a list like taskset's: 0,1 or 0-3,8."""
+    cpus = set()
+    try:
+        for part in text.split(","):
+            first, _, last = part.partition("-")
+            cpus.update(range(int(first), int(last or first) + 1))
+    except ValueError:
+        parser.error("--cpus: not a list of processors: %s" % text)
+    if not cpus:
+        parser.error("--cpus: no processor given")
+    return cpus
 
 
 def occupy_standard_streams():
@@ -605,16 +750,18 @@ def occupy_standard_streams():
 def main():
     occupy_standard_streams()
     options = parse_arguments()
-    nubo, reference, clock_lib = options.nubo, options.reference, options.clock_lib
-    if nubo is None or reference is None or clock_lib is None:
+    given = (options.nubo, options.reference, options.clock_lib, options.empty)
+    if None in given:
         built = build(options.build_dir)
-        nubo, reference, clock_lib = (given or made for given, made
-                                      in zip((nubo, reference, clock_lib), built))
-    nubo, reference, clock_lib = map(os.path.abspath, (nubo, reference, clock_lib))
+        given = tuple(path or made for path, made in zip(given, built))
+    nubo, reference, clock_lib, empty = map(os.path.abspath, given)
     cat = shutil.which("cat")
-    for path in (nubo, reference, cat):
+    for path in (nubo, reference, cat, empty):
         if path is None or not os.access(path, os.X_OK):
             raise SystemExit("not an executable: %s" % path)
+    if options.cpus is not None:
+        # Inherited by every process started from here on.
+        os.sched_setaffinity(0, options.cpus)
 
     print_machine()
     print("nubo:      %s" % nubo)
@@ -643,6 +790,14 @@ def main():
                     measure_memory(runner, nubo, cat, large, figures)
                 if "small" in timed:
                     measure_small(runner, nubo, reference, options.runs * SMALL_PAIRS_PER_RUN, figures)
+                if "startup" in timed:
+                    measure_startup(runner, nubo, empty, options.runs * SMALL_PAIRS_PER_RUN, figures)
+                scale = options.runs / DEFAULT_RUNS
+                if "sizes" in timed:
+                    measure_sizes(runner, nubo, reference, scale, figures)
+                if "curve" in timed:
+                    measure_curve(runner, nubo, reference, cat, directory, os.path.abspath(options.curve_png),
+                                  scale, figures)
     except MeasureError as error:
         figures.show()
         print("error: %s" % error)

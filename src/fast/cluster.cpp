@@ -1,5 +1,6 @@
 #include "fast/cluster.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -35,13 +36,6 @@ std::size_t first_non_finite_column(const RunRequest& request) {
     fatal_float_error(FloatErrorKind::domain);  // not reached: the draw ends the run
 }
 
-// An entry costs less than half of what a value drawn and formatted directly
-// costs, so the tables pay once the values reach half of the entries.
-bool text_tables_pay(const RunRequest& request, std::int64_t count) {
-    constexpr auto values_per_entry_share = static_cast<std::int64_t>(2 * QUANTITY_COUNT);
-    return count >= (table_entries(request) + values_per_entry_share - 1) / values_per_entry_share;
-}
-
 // Fills the output buffer with as many whole lines as fit, flushing it when
 // not one more does.
 void write_lines_here(const LinePlan& plan, RandomSource& source, std::int64_t count, OutputStream& out) {
@@ -59,20 +53,27 @@ void write_lines_here(const LinePlan& plan, RandomSource& source, std::int64_t c
 
 }  // namespace
 
+WorkPlan plan_work(const RunRequest& request, const RunSettings& settings) {
+    if (request.count <= 0 || first_non_finite_column(request) < QUANTITY_COUNT) return {};
+    const int threads = std::clamp(settings.max_workers, 1, MAX_WORKERS);
+    if (!settings.cheapest) return {settings.text_tables, threads, threads >= 2 ? threads : 0};
+    const WorkLoad load{request.count, table_entries(request), threads};
+    return cheapest_plan(load, threads, settings.text_tables);
+}
+
 int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out, RunSettings settings,
                   Workspace workspace) {
     RandomSource source = seed_random(seed);
     if (request.count > 0) {
         const std::size_t bad_column = first_non_finite_column(request);
         if (bad_column < QUANTITY_COUNT) write_until_domain_error(request, bad_column, source, out);
-        const bool tables = settings.text_tables && workspace.tables != nullptr &&
-                            text_tables_pay(request, request.count);
-        LinePlan plan = tables ? tabulated_plan(request, settings.max_workers, workspace.tables)
-                               : direct_plan(request);
+        const WorkPlan work = plan_work(request, settings);
+        LinePlan plan = work.text_tables && workspace.tables != nullptr
+                            ? tabulated_plan(request, work.fill_threads, workspace.tables)
+                            : direct_plan(request);
         plan.vector_entries = plan.vector_entries && settings.vector_entries;
-        const int workers = workspace.blocks != nullptr ? worker_count(plan, request.count, settings.max_workers) : 0;
-        if (workers >= 2)
-            write_lines_in_parallel(plan, source, request.count, workers, workspace.blocks, out);
+        if (work.workers >= 2 && workspace.blocks != nullptr && request.count >= 2)
+            write_lines_in_parallel(plan, source, request.count, work.workers, workspace.blocks, out);
         else
             write_lines_here(plan, source, request.count, out);
     }
@@ -84,16 +85,16 @@ int generate_cluster(const RunRequest& request) {
     // Standard output's buffer, static rather than on a stack that a limit
     // may have made small; the buffer needs no clearing.
     static OutputStream out;
-    // Working memory that the system may refuse under an address-space
-    // limit: the run then does without tables or workers, which changes only
-    // its speed. It is given back when the process ends.
+    const RunSettings settings{available_processors(), true, true, true};
+    const WorkPlan work = plan_work(request, settings);
+    // Working memory, mapped only when the plan uses it. The system may
+    // refuse it under an address-space limit: the run then does without
+    // tables or workers, which changes only its speed. It is given back when
+    // the process ends.
     Workspace workspace;
-    if (request.count > 0) {
-        workspace.tables = static_cast<char*>(map_zeroed(TABLE_STORAGE_SIZE));
-        workspace.blocks = static_cast<char*>(map_zeroed(BLOCK_STORAGE_SIZE));
-    }
-    return write_cluster(request, seed_from_clock(std::time(nullptr)), out, {available_processors(), true, true},
-                         workspace);
+    if (work.text_tables) workspace.tables = static_cast<char*>(map_zeroed(TABLE_STORAGE_SIZE));
+    if (work.workers >= 2) workspace.blocks = static_cast<char*>(map_zeroed(BLOCK_STORAGE_SIZE));
+    return write_cluster(request, seed_from_clock(std::time(nullptr)), out, settings, workspace);
 }
 
 }  // namespace nubo

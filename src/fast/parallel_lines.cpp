@@ -143,13 +143,6 @@ std::size_t block_size(int workers) {
     return std::min(MAX_BLOCK_SIZE, BLOCK_STORAGE_SIZE / static_cast<std::size_t>(workers * BUFFERS_PER_WORKER));
 }
 
-int worker_count(const LinePlan& plan, std::int64_t count, int max_workers) {
-    // Two workers at least, each with a block of its own.
-    const int workers = std::min(max_workers, MAX_WORKERS);
-    if (workers < 2 || count / 2 < lines_fitting(plan, block_size(workers))) return 0;
-    return workers;
-}
-
 int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int64_t count, int workers,
                             char* blocks, OutputStream& out) {
     assert(workers >= 2 && workers <= MAX_WORKERS && blocks != nullptr);
@@ -158,8 +151,12 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
     pipeline.first_state = source.state;
     pipeline.count = count;
     const std::size_t size = block_size(workers);
-    pipeline.block_lines = lines_fitting(plan, size);
-    assert(pipeline.block_lines > 0);
+    // A medium run's blocks are cut smaller than the buffers, so that every
+    // worker gets some and less fresh memory is touched.
+    const std::int64_t share = workers * BUFFERS_PER_WORKER;
+    const std::int64_t per_share = count / share + (count % share != 0);
+    pipeline.block_lines = std::clamp(per_share, std::int64_t{1}, lines_fitting(plan, size));
+    assert(lines_fitting(plan, size) > 0);
     pipeline.blocks = count / pipeline.block_lines + (count % pipeline.block_lines != 0);
     pipeline.workers = workers;
     for (std::size_t i = 0; i < std::size(pipeline.buffers); ++i) {

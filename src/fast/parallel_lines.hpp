@@ -32,10 +32,6 @@ inline constexpr int LONG_RUN_PIPE_SIZE = 256 * 1024;
 // MAX_WORKERS.
 std::size_t block_size(int workers);
 
-// Returns the number of workers for count objects with plan, at most
-// max_workers: 0 when there are too few blocks to share out.
-int worker_count(const LinePlan& plan, std::int64_t count, int max_workers);
-
 // Writes count objects' lines, starting from source, to out with workers
 // threads, 2 <= workers <= MAX_WORKERS, each block made in blocks
 // (BLOCK_STORAGE_SIZE bytes), and advances source past them. Stops early

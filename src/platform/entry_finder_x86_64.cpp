@@ -2,6 +2,7 @@
 // binary serves every x86-64 processor.
 #include "platform/entry_finder.hpp"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 namespace nubo {
@@ -27,9 +28,30 @@ __attribute__((target("avx2"))) std::uint32_t find_entries_avx2(const EntryKeys&
     return state;
 }
 
+// The processor has AVX2 and the system saves the vector registers. Asked
+// of CPUID directly rather than through __builtin_cpu_supports, whose
+// start-up constructor would query every feature in every run, short ones
+// included; in a virtual machine each CPUID traps to the hypervisor.
+bool processor_runs_avx2() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned osxsave = 1u << 27, avx = 1u << 28;
+    if ((c & (osxsave | avx)) != (osxsave | avx)) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr unsigned sse_and_avx_state = 0x6;
+    if ((low & sse_and_avx_state) != sse_and_avx_state) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    constexpr unsigned avx2 = 1u << 5;
+    return (b & avx2) != 0;
+}
+
 }  // namespace
 
-bool has_vector_entry_finder() { return __builtin_cpu_supports("avx2"); }
+bool has_vector_entry_finder() {
+    static const bool answer = processor_runs_avx2();
+    return answer;
+}
 
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {

@@ -172,8 +172,9 @@ static void check_real(void) {
   long long tai_latest = (long long)kernel_clock(CLOCK_TAI).tv_sec;
 
   for (int i = 0; i < 5; ++i) {
-    /* The coarse clock lags by up to a tick, which may reach back a second. */
-    long long low = earliest - (i == 3);
+    /* The coarse clock lags by up to a tick, which may reach back a second;
+       the C library's time() reads it too. */
+    long long low = earliest - (i == 0 || i == 3);
     char what[96];
     snprintf(what, sizeof what, "%s is the kernel's reading", calendar_names[i]);
     check(seen.seconds[i] >= low && seen.seconds[i] <= latest, what, seen.seconds[i], earliest);

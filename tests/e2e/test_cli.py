@@ -1039,7 +1039,7 @@ class TruncatedOutput(NuboTestCase):
     """Output cut short by the destination is never passed off as a whole
     table: the status is not 0 and what arrived is a prefix of the table."""
 
-    OBJECTS = 3000  # about 180 KB, more than a pipe holds
+    OBJECTS = 10000  # about 600 KB, more than a pipe holds even when nubo widens it
 
     @classmethod
     def setUpClass(cls):

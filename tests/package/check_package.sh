@@ -144,8 +144,13 @@ depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk 'NF { print $1 }')
 needed=$(objdump -p "$unpacked/usr/bin/nubo" | awk '$1 == "NEEDED" { print $2 }')
 check "the program links shared libraries ($(echo $needed))" test -n "$needed"
 for soname in $needed; do
-  path=$(ldd "$unpacked/usr/bin/nubo" | awk -v lib="$soname" '$1 == lib { print $3 }')
+  # "libc.so.6 => /lib/.../libc.so.6 (...)", or for the dynamic loader,
+  # which the C++ runtime's thread-local storage needs by name,
+  # "/lib64/ld-linux-x86-64.so.2 (...)".
+  path=$(ldd "$unpacked/usr/bin/nubo" |
+    awk -v lib="$soname" '$1 == lib { print $3; exit } $1 ~ ("/" lib "$") { print $1; exit }')
   owner=
+  [[ -n $path ]] || path=/nonexistent/$soname
   for candidate in "$path" "/usr$path" "${path#/usr}" "$(realpath -e "$path" 2>/dev/null)"; do
     [[ -n $candidate ]] || continue
     owner=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p') && [[ -n $owner ]] && break

@@ -130,19 +130,23 @@ TEST(Cluster, TablesAndWorkersLeaveTheTableUnchanged) {
         {"large slots", 40000, {1e20f, 1e21f}, {-1e9f, 1e9f}, {-1e-30f, 1e-30f}},
         {"too long for a slot", 40000, {1e30f, 1e31f}, {0, 1}, {0, 1}},
         {"unit", 33000, {0, 1}, {0, 1}, {0, 1}},
+        {"fewer objects than a block holds", 37, {0, 100}, {-10, 10}, {1, 200}},
+        {"one object", 1, {0, 100}, {-10, 10}, {1, 200}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunRequest request{c.count, {c.position, c.position, c.position, c.velocity, c.velocity, c.velocity, c.mass}};
-        const std::string direct = table_of(request, 4321, {1, false, false});
+        const std::string direct = table_of(request, 4321, {1, false, false, false});
         EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), c.count);
         for (const int workers : {1, 2, 3, 8}) {
             for (const bool vector_entries : {false, true}) {
                 SCOPED_TRACE(testing::Message() << workers << " workers, vector entries " << vector_entries);
-                EXPECT_TRUE(table_of(request, 4321, {workers, true, vector_entries}) == direct);
+                EXPECT_TRUE(table_of(request, 4321, {workers, true, vector_entries, false}) == direct);
             }
         }
-        EXPECT_TRUE(table_of(request, 4321, {3, false, true}) == direct);
+        EXPECT_TRUE(table_of(request, 4321, {3, false, true, false}) == direct);
+        // Whatever plan the costs choose.
+        EXPECT_TRUE(table_of(request, 4321, {8, true, true, true}) == direct);
     }
 }
 
@@ -153,8 +157,8 @@ TEST(Cluster, WorkersStopAtAWriteError) {
     // Only the error ends a run of this length; a worker left waiting would
     // hang the test.
     const RunRequest request = all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 100});
-    EXPECT_EQ(write_cluster(request, 0, out, {4, true}, shared_workspace()), ENOSPC);
-    EXPECT_EQ(write_cluster(request, 0, out, {4, false}, shared_workspace()), ENOSPC);
+    EXPECT_EQ(write_cluster(request, 0, out, {4, true, true, false}, shared_workspace()), ENOSPC);
+    EXPECT_EQ(write_cluster(request, 0, out, {4, false, true, false}, shared_workspace()), ENOSPC);
     ::close(out.fd);
 }
 

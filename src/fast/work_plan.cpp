@@ -1,0 +1,67 @@
+#include "fast/work_plan.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+#include "fast/workspace.hpp"
+#include "platform/threads.hpp"
+
+namespace nubo {
+namespace {
+
+// A table entry occupies a small slot and its length byte.
+constexpr double ENTRY_BYTES = SMALL_SLOT_SIZE + 1;
+constexpr double PAGE_BYTES = 4096;
+
+// Threads beyond the processors wait their turn.
+double parallel(int threads, int processors) { return std::max(1, std::min(threads, processors)); }
+
+double pages_ns(double bytes) { return bytes / PAGE_BYTES * PAGE_NS; }
+
+}  // namespace
+
+double estimated_ns(const WorkLoad& load, const WorkPlan& plan) {
+    assert(load.count >= 1 && load.processors >= 1 && plan.fill_threads >= 1);
+    const auto count = static_cast<double>(load.count);
+    double ns = 0;
+    double per_object = DIRECT_OBJECT_NS;
+    if (plan.text_tables) {
+        const auto entries = static_cast<double>(load.entries);
+        ns += (plan.fill_threads - 1) * THREAD_NS +
+              (entries * TABLE_ENTRY_NS + pages_ns(entries * ENTRY_BYTES)) / parallel(plan.fill_threads, load.processors);
+        per_object = COPY_OBJECT_NS;
+    }
+    if (plan.workers >= 2) {
+        // The workers' buffers are touched once each, and a medium run's
+        // blocks are cut small enough for every worker to get some.
+        const double touched = std::min(count * ESTIMATED_LINE_BYTES, static_cast<double>(BLOCK_STORAGE_SIZE));
+        ns += plan.workers * THREAD_NS +
+              (count * per_object + pages_ns(touched)) / parallel(plan.workers, load.processors);
+    } else {
+        ns += count * per_object;
+    }
+    return ns;
+}
+
+WorkPlan cheapest_plan(const WorkLoad& load, int max_threads, bool tables_allowed) {
+    const int threads = std::clamp(max_threads, 1, MAX_THREADS);
+    const int workers = threads >= 2 ? threads : 0;
+    const WorkPlan candidates[] = {
+        {false, 1, 0}, {false, 1, workers},
+        {true, 1, 0},  {true, 1, workers},
+        {true, threads, 0}, {true, threads, workers},
+    };
+    WorkPlan best = candidates[0];
+    double best_ns = estimated_ns(load, best);
+    for (const WorkPlan& plan : candidates) {
+        if (plan.text_tables && !tables_allowed) continue;
+        const double ns = estimated_ns(load, plan);
+        if (ns < best_ns) {
+            best = plan;
+            best_ns = ns;
+        }
+    }
+    return best;
+}
+
+}  // namespace nubo

@@ -1,0 +1,46 @@
+// How a run goes about its work: drawing every value or copying from text
+// tables, on this thread or on workers. Each way has a set-up cost and a
+// cost per object; a run takes the one its count makes cheapest.
+#pragma once
+
+#include <cstdint>
+
+namespace nubo {
+
+// What each part of a run costs, in nanoseconds, measured with nubo_micro
+// (bench/micro.cpp, the benchmark named beside each) on an AMD EPYC virtual
+// machine, on the standard workload's ranges. Only their ratios matter to a
+// choice, and the choice is only a matter of speed: every plan writes the
+// same table.
+inline constexpr double DIRECT_OBJECT_NS = 250;   // direct_lines: one line drawn and formatted
+inline constexpr double COPY_OBJECT_NS = 4;       // tabulated_lines: one line copied from the tables
+inline constexpr double TABLE_ENTRY_NS = 35;      // build_tables: one entry formatted
+inline constexpr double THREAD_NS = 20000;        // thread_start_join/8: one helper started and joined
+inline constexpr double PAGE_NS = 1300;           // touch_pages: the first touch of 4 KiB of fresh memory
+
+// A line's length for the estimates of memory touched; most tables have
+// lines of 50 to 80 bytes.
+inline constexpr double ESTIMATED_LINE_BYTES = 64;
+
+struct WorkPlan {
+    bool text_tables = false;
+    int fill_threads = 1;  // threads filling the tables, this one included
+    int workers = 0;       // threads making blocks of lines; 0: this thread makes them all
+};
+
+// The run's facts that the costs depend on.
+struct WorkLoad {
+    std::int64_t count;    // objects, at least 1
+    std::int64_t entries;  // of the text tables the ranges would have
+    int processors;        // that the run may use, at least 1
+};
+
+// Returns the estimated time of load done with plan, in nanoseconds.
+double estimated_ns(const WorkLoad& load, const WorkPlan& plan);
+
+// Returns the cheapest plan for load with at most max_threads threads
+// (MAX_THREADS at most) filling tables or making blocks, tables only where
+// allowed.
+WorkPlan cheapest_plan(const WorkLoad& load, int max_threads, bool tables_allowed);
+
+}  // namespace nubo
