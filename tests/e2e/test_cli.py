@@ -11,6 +11,7 @@ Expected tables come from oracle.py, an exact-arithmetic model of the program,
 or are typed in literally where the behaviour is pinned down by hand.
 """
 
+import hashlib
 import itertools
 import math
 import os
@@ -21,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 # Keep the source tree free of __pycache__ when run from a build.
@@ -28,7 +30,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
 from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, make_args,  # noqa: E402
-                       with_range)
+                       seed_reading, with_range)
 
 
 def _take_option(name):
@@ -94,9 +96,14 @@ def run_into_reader(args, seed, read):
     """Runs nubo with its stdout on a pipe that read(pipe) consumes and the
     test then closes, as a reader that quits early does. Returns what read
     returned, nubo's exit status (negative for a signal) and its stderr."""
+    return run_argv_into_reader([NUBO] + args, clock_env(seed), read)
+
+
+def run_argv_into_reader(argv, env, read, preexec=None):
+    """run_into_reader for any command line, environment and preexec_fn."""
     with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen([NUBO] + args, env=clock_env(seed), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=err)
+        proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=err, preexec_fn=preexec)
         try:
             consumed = read(proc.stdout)
             proc.stdout.close()
@@ -1172,6 +1179,144 @@ class TruncatedOutput(NuboTestCase):
                 # Nothing reaches this pipe: the table goes to the full device
                 # and the other runs end before their first column.
                 self.assertEqual((result.stdout, result.returncode), (b"", status))
+
+
+# ---------------------------------------------------------------------------
+# Tight limits
+
+
+def _stream_digest(argv, env, preexec):
+    """Runs argv with its stdout hashed as it arrives (a long run's table is
+    tens of MB). Returns (sha256 hex digest, length, stderr, status)."""
+    def digest(pipe):
+        hashed, length = hashlib.sha256(), 0
+        for chunk in iter(lambda: pipe.read(1 << 20), b""):
+            hashed.update(chunk)
+            length += len(chunk)
+        return hashed.hexdigest(), length
+    (hexdigest, length), status, err = run_argv_into_reader(argv, env, digest, preexec)
+    return hexdigest, length, err, status
+
+
+class TightLimits(NuboTestCase):
+    """Limits a small container or a careful user sets change nothing but
+    speed: the table is the one written without them and the status is 0,
+    for a short run (direct) and a long one (tables and workers where they
+    are allowed)."""
+
+    COUNTS = (10, 10 ** 6)
+    SEED = 4242
+    NOBODY = 65534
+
+    @classmethod
+    def setUpClass(cls):
+        # A copy of the program and the clock library that any user may run,
+        # for the limit on processes, which binds only an unprivileged one.
+        cls.tmp = tempfile.mkdtemp(prefix="nubo-limits-")
+        os.chmod(cls.tmp, 0o755)
+        cls.nubo = os.path.join(cls.tmp, "nubo")
+        cls.clock_lib = os.path.join(cls.tmp, os.path.basename(CLOCK_LIB))
+        shutil.copy(NUBO, cls.nubo)
+        shutil.copy(CLOCK_LIB, cls.clock_lib)
+        for path in (cls.nubo, cls.clock_lib):
+            os.chmod(path, 0o755)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def small_env(self, seed):
+        """An environment of a few bytes, since it goes on the stack, whose
+        limit is one of those tested; the clock frozen at seed, or the real
+        one for None."""
+        env = {"LC_ALL": "C"}
+        env.update((name, value) for name, value in os.environ.items() if name.endswith("SAN_OPTIONS"))
+        if "ASAN_OPTIONS" in env:
+            # The leak check runs in a thread of its own, which one of these
+            # limits refuses; the rest of the suite checks for leaks.
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
+        if seed is not None:
+            env["LD_PRELOAD"] = self.clock_lib
+            env["NUBO_FROZEN_CLOCK"] = "%d" % seed_reading(seed)
+        return env
+
+    def run_table(self, count, preexec=None, seed=SEED):
+        return _stream_digest([self.nubo] + make_args(count, WORKLOAD), self.small_env(seed), preexec)
+
+    @staticmethod
+    def limit(resource_id, value):
+        return lambda: resource.setrlimit(resource_id, (value, value))
+
+    def no_second_thread(self):
+        def preexec():
+            # Root's limit on processes is not enforced, so the run goes to
+            # nobody first; the limit is set after, so that the exec itself
+            # is not refused.
+            if os.geteuid() == 0:
+                os.setgroups([])
+                os.setgid(self.NOBODY)
+                os.setuid(self.NOBODY)
+            resource.setrlimit(resource.RLIMIT_NPROC, (0, 0))
+        return preexec
+
+    def smallest_address_space(self):
+        """The smallest address-space limit, to a page, under which the
+        dynamic loader still starts nubo with the frozen clock: the usage
+        text is written."""
+        low, high = 1 << 20, 1 << 30
+        self.assertEqual(self.address_space_run(high)[3], 0)
+        while high - low > 4096:
+            middle = (low + high) // 2 // 4096 * 4096
+            argv = [self.nubo]
+            result = _stream_digest(argv, self.small_env(self.SEED), self.limit(resource.RLIMIT_AS, middle))
+            if result[3] == 0 and result[1] == len(USAGE):
+                high = middle
+            else:
+                low = middle
+        return high
+
+    def address_space_run(self, limit):
+        return _stream_digest([self.nubo], self.small_env(self.SEED), self.limit(resource.RLIMIT_AS, limit))
+
+    def test_limits_change_nothing_but_speed(self):
+        first_processor = min(os.sched_getaffinity(0))
+        cases = [
+            ("no second thread (RLIMIT_NPROC 0, unprivileged)", self.no_second_thread()),
+            ("the smallest address space the loader allows", None),
+            ("one processor (taskset -c %d)" % first_processor,
+             lambda: os.sched_setaffinity(0, {first_processor})),
+        ]
+        # A sanitizer reserves terabytes of address space for its shadow
+        # memory, so a sanitized build cannot run under any such limit.
+        if os.environ.get("NUBO_SANITIZED"):
+            cases = [case for case in cases if case[1] is not None]
+        else:
+            address_space = self.smallest_address_space()
+        for count in self.COUNTS:
+            expected = self.run_table(count)
+            self.assertEqual((expected[2], expected[3]), (b"", 0))
+            for name, preexec in cases:
+                if preexec is None:
+                    preexec = self.limit(resource.RLIMIT_AS, address_space)
+                    name += " (%d KiB)" % (address_space // 1024)
+                with self.subTest(name, count=count):
+                    self.assertEqual(self.run_table(count, preexec), expected)
+
+    def test_small_stack(self):
+        # The dynamic loader alone needs most of 16 KiB once it maps a
+        # preloaded library, and the kernel moves the stack top by up to
+        # 8 KiB at random, so a run with the frozen clock may die before
+        # nubo's first instruction. These runs keep the real clock: the
+        # table must then be the one of a second read around the run.
+        for count in self.COUNTS:
+            for kib in (16, 24, 48):
+                with self.subTest(stack_kib=kib, count=count):
+                    before = int(time.time())
+                    result = self.run_table(count, self.limit(resource.RLIMIT_STACK, kib * 1024), seed=None)
+                    after = int(time.time())
+                    self.assertEqual((result[2], result[3]), (b"", 0))
+                    tables = [self.run_table(count, seed=reading & 0xFFFF) for reading in range(before, after + 1)]
+                    self.assertIn(result, tables)
 
 
 # ---------------------------------------------------------------------------
