@@ -66,7 +66,7 @@ WORKLOAD_COUNT = 1000000
 
 # Goals, as the figures are printed.
 PIPE_GOAL = 1.0          # nubo | cat over cat W.txt | cat, at most
-DEVNULL_GOAL = 1.5       # nubo >/dev/null over cat W.txt >/dev/null, at most
+DEVNULL_GOAL = 1.25      # nubo >/dev/null over cat W.txt >/dev/null, at most
 SPEEDUP_GOAL = 50.0      # printf build over nubo, at least
 MEMORY_GROWTH_GOAL = 256  # KiB from 10^5 to 10^7 objects, at most
 MEMORY_PEAK_GOAL = 16 * 1024  # KiB at 10^7 objects, below
