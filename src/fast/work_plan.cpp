@@ -4,6 +4,8 @@
 #include <cassert>
 
 #include "fast/workspace.hpp"
+#include "nubo/records.hpp"
+#include "platform/extended.hpp"
 #include "platform/threads.hpp"
 
 namespace nubo {
@@ -12,6 +14,13 @@ namespace {
 // A table entry occupies a small slot and its length byte.
 constexpr double ENTRY_BYTES = SMALL_SLOT_SIZE + 1;
 constexpr double PAGE_BYTES = 4096;
+
+// Drawing a value is the only part of the work whose cost depends on the
+// extended arithmetic: every value of a direct line, and the one behind each
+// entry of a table by output.
+constexpr double EXTRA_DRAW_NS = EXTENDED_IS_HARDWARE ? 0 : SOFTWARE_DRAW_NS;
+constexpr double DIRECT_NS = DIRECT_OBJECT_NS + QUANTITY_COUNT * EXTRA_DRAW_NS;
+constexpr double ENTRY_NS = TABLE_ENTRY_NS + EXTRA_DRAW_NS;
 
 // Threads beyond the processors wait their turn.
 double parallel(int threads, int processors) { return std::max(1, std::min(threads, processors)); }
@@ -24,11 +33,11 @@ double estimated_ns(const WorkLoad& load, const WorkPlan& plan) {
     assert(load.count >= 1 && load.processors >= 1 && plan.fill_threads >= 1);
     const auto count = static_cast<double>(load.count);
     double ns = 0;
-    double per_object = DIRECT_OBJECT_NS;
+    double per_object = DIRECT_NS;
     if (plan.text_tables) {
         const auto entries = static_cast<double>(load.entries);
         ns += (plan.fill_threads - 1) * THREAD_NS +
-              (entries * TABLE_ENTRY_NS + pages_ns(entries * ENTRY_BYTES)) / parallel(plan.fill_threads, load.processors);
+              (entries * ENTRY_NS + pages_ns(entries * ENTRY_BYTES)) / parallel(plan.fill_threads, load.processors);
         per_object = COPY_OBJECT_NS;
     }
     if (plan.workers >= 2) {

@@ -37,7 +37,7 @@ TEST(WorkPlan, EachCountGetsTheWayThatPaysForItself) {
         {10, 15, Kind::direct},
         {100, 15, Kind::direct},
         {100, 2, Kind::direct},
-        {300, 8, Kind::direct},
+        {300, 1, Kind::direct},
         {3000, 1, Kind::direct},
         {3000, 8, Kind::direct_on_workers},
         {100000, 1, Kind::tables},
