@@ -172,8 +172,11 @@ static void check_real(void) {
   long long tai_latest = (long long)kernel_clock(CLOCK_TAI).tv_sec;
 
   for (int i = 0; i < 5; ++i) {
-    /* The coarse clock lags by up to a tick, which may reach back a second. */
-    long long low = earliest - (i == 3);
+    /* The coarse clock lags by up to a tick, which may reach back a second;
+       so does time(), which reads it (x86-64's vDSO time() reads the same
+       tick-updated seconds, and glibc's time() elsewhere, such as on aarch64
+       and s390x, asks for CLOCK_REALTIME_COARSE). */
+    long long low = earliest - (i == 0 || i == 3);
     char what[96];
     snprintf(what, sizeof what, "%s is the kernel's reading", calendar_names[i]);
     check(seen.seconds[i] >= low && seen.seconds[i] <= latest, what, seen.seconds[i], earliest);
