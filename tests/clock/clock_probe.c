@@ -173,7 +173,9 @@ static void check_real(void) {
 
   for (int i = 0; i < 5; ++i) {
     /* The coarse clock lags by up to a tick, which may reach back a second;
-       the C library's time() reads it too. */
+       so does time(), which reads it (x86-64's vDSO time() reads the same
+       tick-updated seconds, and glibc's time() elsewhere, such as on aarch64
+       and s390x, asks for CLOCK_REALTIME_COARSE). */
     long long low = earliest - (i == 0 || i == 3);
     char what[96];
     snprintf(what, sizeof what, "%s is the kernel's reading", calendar_names[i]);

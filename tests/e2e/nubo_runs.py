@@ -6,6 +6,10 @@ The clock is frozen by preloading nubo_frozen_clock (tests/clock/), the
 build's own library, with NUBO_FROZEN_CLOCK holding the reading in whole
 seconds: every reading of the calendar clock is that second exactly, so a
 run can never tick into the next seed, and the other clocks run on.
+
+A nubo built for another architecture runs under qemu-user: its command line
+begins with the emulator's, and the library, built for that architecture
+too, is preloaded into the emulated program through QEMU_SET_ENV.
 """
 
 import os
@@ -32,7 +36,8 @@ def base_env():
     frozen clock of its own."""
     env = {k: v for k, v in os.environ.items()
            if not (k.startswith("LC_") or k in ("LANG", "LANGUAGE", "LOCPATH", "LD_PRELOAD",
-                                                 "NUBO_FROZEN_CLOCK") or k.startswith("FAKETIME"))}
+                                                 "NUBO_FROZEN_CLOCK", "QEMU_SET_ENV",
+                                                 "QEMU_UNSET_ENV") or k.startswith("FAKETIME"))}
     env["LC_ALL"] = "C"
     return env
 
@@ -42,9 +47,10 @@ def seed_reading(seed):
     return SEED_BLOCK * 65536 + seed
 
 
-def frozen_clock_env(clock_lib, seed=None, reading=None, env=None):
+def frozen_clock_env(clock_lib, seed=None, reading=None, env=None, emulated=False):
     """`env` (default base_env()) with the clock frozen at `reading`, or at a
-    reading whose low 16 bits are `seed`, by the library `clock_lib`."""
+    reading whose low 16 bits are `seed`, by the library `clock_lib`; with
+    `emulated`, for a nubo run under qemu-user (see nubo_command)."""
     if not clock_lib or not os.path.isfile(clock_lib):
         raise FileNotFoundError("no frozen clock library %r: give the path to nubo_frozen_clock "
                                 "(built in tests/clock/) with --clock-lib" % clock_lib)
@@ -52,8 +58,31 @@ def frozen_clock_env(clock_lib, seed=None, reading=None, env=None):
         reading = seed_reading(seed)
     env = dict(base_env() if env is None else env)
     env["NUBO_FROZEN_CLOCK"] = "%d" % reading
-    env["LD_PRELOAD"] = os.path.abspath(clock_lib)
+    library = os.path.abspath(clock_lib)
+    if emulated:
+        # LD_PRELOAD would be read by the emulator's own loader, which cannot
+        # load a library of another architecture and says so on stderr;
+        # qemu-user gives QEMU_SET_ENV's settings, separated by commas, to
+        # the emulated program alone.
+        if "," in library:
+            raise ValueError("QEMU_SET_ENV cannot carry a path with a comma: %r" % library)
+        env["QEMU_SET_ENV"] = "LD_PRELOAD=" + library
+    else:
+        env["LD_PRELOAD"] = library
     return env
+
+
+def nubo_command(nubo, args, emulator=(), argv0=None):
+    """The argument vector that runs `nubo` with `args`: directly, or through
+    `emulator`, a qemu-user command line such as
+    ["qemu-s390x", "-L", "/usr/s390x-linux-gnu"]. With `argv0` nubo sees that
+    as its program name; started directly, the caller must then execute
+    `nubo` itself (subprocess's executable=), while qemu's -0 passes the
+    name on to the emulated program."""
+    if not emulator:
+        return [nubo if argv0 is None else argv0] + list(args)
+    name = [] if argv0 is None else ["-0", argv0]
+    return list(emulator) + name + [nubo] + list(args)
 
 
 def make_args(count, ranges):

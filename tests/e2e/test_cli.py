@@ -2,13 +2,17 @@
 """End-to-end tests of the nubo executable.
 
 Usage: python3 test_cli.py --nubo PATH/TO/nubo --clock-lib PATH/TO/libnubo_frozen_clock.so
-                          [unittest options]
+                          [--emulator 'qemu-ARCH;-L;/usr/ARCH-linux-gnu'] [unittest options]
 
 The random source is seeded from the clock, so every run that draws is made
 with the build's frozen clock library preloaded, the clock standing at a
 reading whose low 16 bits are the wanted seed.
 Expected tables come from oracle.py, an exact-arithmetic model of the program,
 or are typed in literally where the behaviour is pinned down by hand.
+
+A nubo cross-built for another architecture is run under qemu-user, given
+as a CMake list (the build's CMAKE_CROSSCOMPILING_EMULATOR) with
+--emulator; the clock library must then be built for that architecture too.
 """
 
 import hashlib
@@ -30,7 +34,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
 from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, make_args,  # noqa: E402
-                       seed_reading, with_range)
+                       nubo_command, seed_reading, with_range)
 
 
 def _take_option(name):
@@ -48,6 +52,7 @@ def _take_option(name):
 
 NUBO = None
 CLOCK_LIB = None
+EMULATOR = []
 
 TIMEOUT = 60  # seconds for any single run; the slowest writes 70000 lines
 
@@ -80,23 +85,28 @@ SEEDS = (0, 1, 12345, 65535)
 def clock_env(seed=None, reading=None):
     """Environment freezing the clock at `reading`, or at a reading whose low
     16 bits are `seed`, with the frozen clock library these tests were given."""
-    return frozen_clock_env(CLOCK_LIB, seed, reading)
+    return frozen_clock_env(CLOCK_LIB, seed, reading, emulated=bool(EMULATOR))
+
+
+def nubo_argv(args, argv0=None):
+    """The command line that runs the nubo under test with `args`."""
+    return nubo_command(NUBO, args, EMULATOR, argv0)
 
 
 def run_nubo(args, seed=None, reading=None, env=None, stdout=subprocess.PIPE,
              argv0=None, timeout=TIMEOUT):
     if env is None:
         env = clock_env(seed, reading) if (seed is not None or reading is not None) else base_env()
-    argv = [argv0 if argv0 is not None else NUBO] + list(args)
-    return subprocess.run(argv, executable=NUBO, env=env, stdin=subprocess.DEVNULL,
-                          stdout=stdout, stderr=subprocess.PIPE, timeout=timeout)
+    return subprocess.run(nubo_argv(args, argv0), executable=None if EMULATOR else NUBO, env=env,
+                          stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE,
+                          timeout=timeout)
 
 
 def run_into_reader(args, seed, read):
     """Runs nubo with its stdout on a pipe that read(pipe) consumes and the
     test then closes, as a reader that quits early does. Returns what read
     returned, nubo's exit status (negative for a signal) and its stderr."""
-    return run_argv_into_reader([NUBO] + args, clock_env(seed), read)
+    return run_argv_into_reader(nubo_argv(args), clock_env(seed), read)
 
 
 def run_argv_into_reader(argv, env, read, preexec=None):
@@ -995,7 +1005,7 @@ class OutputErrors(NuboTestCase):
     def test_closed_standard_output(self):
         # The shell closes descriptor 1 before nubo starts, as ">&-" does. The
         # frozen clock opens no file, so nothing else takes the free descriptor.
-        result = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-', NUBO] + make_args(3, WORKLOAD),
+        result = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-'] + nubo_argv(make_args(3, WORKLOAD)),
                                 env=clock_env(0), stdin=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, timeout=TIMEOUT)
         self.assertEqual(result.stderr, b"nubo: write error: Bad file descriptor\n")
@@ -1007,7 +1017,7 @@ class OutputErrors(NuboTestCase):
 
         args = make_args(200000, WORKLOAD)
         with tempfile.TemporaryFile() as err:
-            proc = subprocess.Popen([NUBO] + args, env=clock_env(0), stdin=subprocess.DEVNULL,
+            proc = subprocess.Popen(nubo_argv(args), env=clock_env(0), stdin=subprocess.DEVNULL,
                                     stdout=subprocess.PIPE, stderr=err, preexec_fn=ignore_sigpipe)
             proc.stdout.read(100)
             proc.stdout.close()
@@ -1063,7 +1073,7 @@ class TruncatedOutput(NuboTestCase):
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
 
         with tempfile.TemporaryFile() as out:
-            proc = subprocess.run([NUBO] + args, env=clock_env(0), stdin=subprocess.DEVNULL,
+            proc = subprocess.run(nubo_argv(args), env=clock_env(0), stdin=subprocess.DEVNULL,
                                   stdout=out, stderr=subprocess.PIPE,
                                   preexec_fn=limit_file_size, timeout=TIMEOUT)
             out.seek(0)
@@ -1151,7 +1161,7 @@ class TruncatedOutput(NuboTestCase):
                     read_end, write_end = os.pipe()
                     os.close(read_end)
                     try:
-                        result = subprocess.run([NUBO] + args, env=clock_env(0),
+                        result = subprocess.run(nubo_argv(args), env=clock_env(0),
                                                 stdin=subprocess.DEVNULL, stdout=write_end,
                                                 stderr=subprocess.PIPE, preexec_fn=preexec,
                                                 timeout=TIMEOUT)
@@ -1173,7 +1183,7 @@ class TruncatedOutput(NuboTestCase):
         ]
         for name, redirections, args, status in cases:
             with self.subTest(name):
-                result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirections, NUBO] + args,
+                result = subprocess.run(["sh", "-c", 'exec "$0" "$@" ' + redirections] + nubo_argv(args),
                                         env=clock_env(0), stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, timeout=TIMEOUT)
                 # Nothing reaches this pipe: the table goes to the full device
@@ -1210,6 +1220,8 @@ class TightLimits(NuboTestCase):
 
     @classmethod
     def setUpClass(cls):
+        if EMULATOR:
+            raise unittest.SkipTest("under an emulator the limits would bind the emulator itself")
         # A copy of the program and the clock library that any user may run,
         # for the limit on processes, which binds only an unprivileged one.
         cls.tmp = tempfile.mkdtemp(prefix="nubo-limits-")
@@ -1389,9 +1401,10 @@ class ForeignLocale(NuboTestCase):
 
 
 def _configure():
-    global NUBO, CLOCK_LIB
+    global NUBO, CLOCK_LIB, EMULATOR
     NUBO = _take_option("--nubo") or os.environ.get("NUBO")
     CLOCK_LIB = _take_option("--clock-lib")
+    EMULATOR = [part for part in (_take_option("--emulator") or "").split(";") if part]
     if not NUBO or not os.access(NUBO, os.X_OK):
         sys.exit("test_cli.py: give the executable with --nubo PATH (got %r)" % NUBO)
     if not CLOCK_LIB or not os.path.isfile(CLOCK_LIB):

@@ -19,6 +19,8 @@
 namespace nubo {
 namespace {
 
+#if NUBO_HAS_X87_LONG_DOUBLE
+
 bool same_drawn(DrawnValue a, DrawnValue b) {
     if (a.invalid || b.invalid) return a.invalid == b.invalid;
     return std::memcmp(&a.value, &b.value, sizeof a.value) == 0;
@@ -29,8 +31,6 @@ float float_from_bits(std::uint32_t bits) {
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
-
-#if NUBO_HAS_X87_LONG_DOUBLE
 
 // Compares the draw of every output of range in both types; returns the
 // number of outputs that differ and reports the first.

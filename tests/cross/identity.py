@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""The same table on every architecture: nubo built for others, run under
+qemu-user, against the native build, byte for byte.
+
+Usage:
+    identity.py --native NUBO CLOCK_LIB
+                --target NAME NUBO CLOCK_LIB EMULATOR [--target ...]
+
+EMULATOR is the qemu-user command line as a CMake list, such as
+"qemu-s390x;-L;/usr/s390x-linux-gnu"; CLOCK_LIB is the nubo_frozen_clock
+built for the same architecture as the NUBO before it. Every argument set
+is run at each of its seeds, under a frozen clock, by every build; stdout,
+stderr and the exit status of each target must be the native build's. A
+difference is reported with the first line where the outputs part.
+
+The argument sets are the printf comparison's (bench/run_benchmarks.py),
+which keep every fixed-notation value below 1e16 to suit printf, and the
+cases below, which go where the software extended arithmetic and the
+formatting of large and tiny values have most room to differ from the
+hardware's.
+
+Exits 0 when every run agrees, 1 when one differs or the frozen clock does
+not reach a build, 2 on bad arguments.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(REPO_ROOT, "bench"))
+sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
+import run_benchmarks  # noqa: E402
+from nubo_runs import frozen_clock_env, make_args, nubo_command, with_range  # noqa: E402
+
+SEEDS = run_benchmarks.IDENTITY_SEEDS
+ONE_SEED = (0,)
+W = run_benchmarks.WORKLOAD_RANGES
+
+# Seconds for one run; the largest, a million objects under emulation,
+# takes well under one.
+TIMEOUT = 300
+
+# Beyond 1e16 the fixed notation writes 18 significant digits and then
+# zeros; the bounds below put values on both sides of 1e16, 1e17 and 1e18,
+# and texts of more digits than a float holds.
+FIXED_BEYOND_1E16 = [("1e16", "1e17"), ("9.99e15", "1.001e16"), ("1e17", "1e18"),
+                     ("-1e18", "-1e16"), ("123456789012345678", "987654321098765432"),
+                     ("-1e18", "1e18"), ("1e16", "1e18")]
+FLOAT_EXTREMES = [("0", "1e30"), ("-1e30", "1e30"), ("0", "3.4028235e38"),
+                  ("-3.4028235e38", "3.4028235e38"), ("1e20", "1e20"), ("-1e38", "-1e37"),
+                  ("1e-30", "1e30")]
+# Subnormal floats as bounds: widths far below a hundredth, values written
+# as 0.00 in fixed columns and with their exponent in the mass column.
+SUBNORMAL = [("1e-45", "1e-40"), ("-1e-40", "1.1754942e-38"), ("1e-45", "1e-45"),
+             ("0", "1e-39"), ("-1e-45", "0"), ("1e-38", "1e-37"), ("1e-45", "1e-38")]
+THOUSAND = [("0", "1000")] * 7
+SIGNED_ZEROS = [("-0", "-0"), ("-0", "0"), ("0", "-0"), ("-0", "1"), ("-1", "-0"),
+                ("-0", "0.01"), ("-0", "-0")]
+WIDE_AND_HUGE_MASS = [("-1e6", "1e6")] * 6 + [("0", "1e30")]
+
+# Counts: 500 objects are drawn and formatted directly; from some
+# thousands on (16384 where all seven columns are wide) the run fills text
+# tables first, and large runs write their lines on several threads.
+FEW = 500
+MANY = 100000
+
+
+def cross_sets():
+    """(name, args, seeds, stdout path or None, processors or None), the
+    cases the printf comparison leaves out."""
+    return [
+        ("fixed beyond 1e16", make_args(20000, FIXED_BEYOND_1E16), SEEDS, None, None),
+        ("fixed beyond 1e16, direct", make_args(FEW, FIXED_BEYOND_1E16), SEEDS, None, None),
+        ("0..1e30, float extremes", make_args(20000, FLOAT_EXTREMES), SEEDS, None, None),
+        ("float extremes, direct", make_args(FEW, FLOAT_EXTREMES), ONE_SEED, None, None),
+        ("subnormal bounds", make_args(20000, SUBNORMAL), SEEDS, None, None),
+        ("subnormal bounds, direct", make_args(FEW, SUBNORMAL), ONE_SEED, None, None),
+        ("0..1000", make_args(50000, THOUSAND), SEEDS, None, None),
+        ("0..1000, direct", make_args(FEW, THOUSAND), ONE_SEED, None, None),
+        ("signed zeros", make_args(5000, SIGNED_ZEROS), ONE_SEED, None, None),
+        ("100000 objects", make_args(MANY, W), SEEDS, None, None),
+        ("100000 wide, mass to 1e30", make_args(MANY, WIDE_AND_HUGE_MASS), ONE_SEED, None, None),
+        # One processor: the same table from a single writer thread.
+        ("100000 objects, 1 processor", make_args(MANY, W), ONE_SEED, None, 1),
+        ("Domain: -NAN in x", make_args(MANY, with_range(W, 0, ("-NAN", "1"))), ONE_SEED, None, None),
+        ("Domain: +INF in m", make_args(MANY, with_range(W, 6, ("1", "+INF"))), ONE_SEED, None, None),
+        ("Overflow: 1e39 in x", make_args(MANY, with_range(W, 0, ("1e39", "0"))), ONE_SEED, None, None),
+        ("Overflow: -3.5e38 in m", make_args(10, with_range(W, 6, ("-3.5e38", "1"))), ONE_SEED, None, None),
+        ("Overflow: 1e400 in z", make_args(10, with_range(W, 2, ("0", "1e400"))), ONE_SEED, None, None),
+        # Counts beyond 64 bits saturate: the largest one meets a full
+        # device at its first write, the most negative one writes nothing.
+        ("count 2**64 + 3, /dev/full", make_args(2 ** 64 + 3, W), ONE_SEED, "/dev/full", None),
+        ("count -2**63 - 1", make_args(-2 ** 63 - 1, W), ONE_SEED, None, None),
+    ]
+
+
+def all_sets():
+    """The printf comparison's sets, given no processor limit, then ours."""
+    return ([(name, args, seeds, path, None)
+             for name, args, seeds, path in run_benchmarks.identity_sets(quick=False)]
+            + cross_sets())
+
+
+class Build:
+    """One nubo, the library that freezes its clock, and how it is started."""
+
+    def __init__(self, name, nubo, clock_lib, emulator=()):
+        self.name = name
+        self.nubo = os.path.abspath(nubo)
+        self.clock_lib = os.path.abspath(clock_lib)
+        self.emulator = list(emulator)
+
+    def run(self, args, seed, stdout_path=None, processors=None):
+        """Runs nubo at `seed`; returns (stdout, stderr, status). With
+        stdout_path the output goes to that file (such as /dev/full) and
+        stdout is empty; with `processors`, nubo may use only that many."""
+        env = frozen_clock_env(self.clock_lib, seed, emulated=bool(self.emulator))
+        argv = nubo_command(self.nubo, args, self.emulator)
+
+        def narrow():
+            if processors is not None:
+                os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:processors])
+
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            if stdout_path is None:
+                status = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                        stderr=err, preexec_fn=narrow, timeout=TIMEOUT).returncode
+            else:
+                with open(stdout_path, "wb") as sink:
+                    status = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, stdout=sink,
+                                            stderr=err, preexec_fn=narrow,
+                                            timeout=TIMEOUT).returncode
+            out.seek(0)
+            err.seek(0)
+            return out.read(), err.read(), status
+
+
+def first_difference(expected, actual):
+    """Where two outputs part: the 1-based line number and the two lines
+    (None where one output has ended)."""
+    a_lines = expected.split(b"\n")
+    b_lines = actual.split(b"\n")
+    for number, (a, b) in enumerate(zip(a_lines, b_lines), start=1):
+        if a != b:
+            return number, a, b
+    number = min(len(a_lines), len(b_lines)) + 1
+    return (number, a_lines[number - 1] if number <= len(a_lines) else None,
+            b_lines[number - 1] if number <= len(b_lines) else None)
+
+
+def shown(line):
+    return "(no line)" if line is None else repr(line[:160])
+
+
+def differences(native, target, name):
+    """Lines saying how target's (stdout, stderr, status) differs from the
+    native one's; none when they are the same."""
+    lines = []
+    if target[0] != native[0]:
+        number, a, b = first_difference(native[0], target[0])
+        lines.append("stdout: %d bytes, native %d; first difference at line %d:"
+                     % (len(target[0]), len(native[0]), number))
+        lines.append("    native  %s" % shown(a))
+        lines.append("    %-7s %s" % (name, shown(b)))
+    if target[1] != native[1]:
+        lines.append("stderr: %r, native %r" % (target[1][:300], native[1][:300]))
+    if target[2] != native[2]:
+        lines.append("status: %d, native %d" % (target[2], native[2]))
+    return lines
+
+
+def check_frozen_clock(builds):
+    """Each build writes the README's worked example at seed 0: without
+    that, runs made in the same second would agree at whatever seed the
+    real clock gave. Returns the number of builds that do not."""
+    failed = 0
+    args = make_args(3, W)
+    for build in builds:
+        stdout, stderr, status = build.run(args, 0)
+        if (stdout, stderr, status) == (run_benchmarks.SEED0_WORKLOAD_3, b"", 0):
+            print("PASS  frozen clock: %s writes the worked example at seed 0" % build.name)
+        else:
+            failed += 1
+            print("FAIL  frozen clock: %s does not write the worked example at seed 0 "
+                  "(status %d, stderr %r, stdout %r)" % (build.name, status, stderr[:200], stdout[:200]))
+    return failed
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description="Compare the tables of cross builds of nubo, "
+                                                 "run under qemu-user, with the native build's.")
+    parser.add_argument("--native", nargs=2, metavar=("NUBO", "CLOCK_LIB"), required=True)
+    parser.add_argument("--target", nargs=4, action="append", required=True,
+                        metavar=("NAME", "NUBO", "CLOCK_LIB", "EMULATOR"))
+    options = parser.parse_args()
+    for path in [options.native[0]] + [target[1] for target in options.target]:
+        if not os.access(path, os.X_OK):
+            parser.error("not an executable: %s" % path)
+    for path in [options.native[1]] + [target[2] for target in options.target]:
+        if not os.path.isfile(path):
+            parser.error("no frozen clock library %s" % path)
+    return options
+
+
+def main():
+    run_benchmarks.occupy_standard_streams()
+    options = parse_arguments()
+    native = Build("native", *options.native)
+    targets = [Build(name, nubo, clock_lib, [part for part in emulator.split(";") if part])
+               for name, nubo, clock_lib, emulator in options.target]
+    started = time.perf_counter()
+    unfrozen = check_frozen_clock([native] + targets)
+
+    cases, failed = 0, 0
+    for name, args, seeds, stdout_path, processors in all_sets():
+        for seed in seeds:
+            cases += 1
+            expected = native.run(args, seed, stdout_path, processors)
+            label = "%-30s seed %5d" % (name, seed)
+            report = []
+            for target in targets:
+                found = differences(expected, target.run(args, seed, stdout_path, processors),
+                                    target.name)
+                if found:
+                    report.append("  %s differs:" % target.name)
+                    report += ["    " + line for line in found]
+            if report:
+                failed += 1
+                print("FAIL  %s" % label)
+                print("\n".join(report))
+            else:
+                print("PASS  %s  %9d bytes  status %d  stderr %3d bytes"
+                      % (label, len(expected[0]), expected[2], len(expected[1])))
+            sys.stdout.flush()
+
+    names = ", ".join(target.name for target in targets)
+    seconds = time.perf_counter() - started
+    if failed or unfrozen:
+        print("identity: FAILED: %d of %d argument sets x seeds differ, %d build(s) miss the "
+              "frozen clock (%s against native; %.0f s)" % (failed, cases, unfrozen, names, seconds))
+        return 1
+    print("identity: all %d argument sets x seeds identical (%s against native; %.0f s)"
+          % (cases, names, seconds))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
