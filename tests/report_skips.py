@@ -28,7 +28,8 @@ PACKAGE = re.compile(r"Debian package ([a-z0-9][a-z0-9.+-]*)")
 def latest_log(build_dir):
     """The log of the latest run: LastTest.log, or in dashboard mode the
     newest LastTest_<time>.log; None when there is none."""
-    logs = glob.glob(os.path.join(build_dir, "Testing", "Temporary", "LastTest*.log"))
+    folder = os.path.join(build_dir, "Testing", "Temporary")
+    logs = glob.glob(os.path.join(folder, "LastTest.log")) + glob.glob(os.path.join(folder, "LastTest_*.log"))
     return max(logs, key=os.path.getmtime) if logs else None
 
 
@@ -69,7 +70,8 @@ def main():
             if package not in packages:
                 packages.append(package)
     if packages:
-        print("To run them too, install (as root): apt-get install %s" % " ".join(packages))
+        print("To run them too, install them (as root: apt-get install %s) and run the tests again."
+              % " ".join(packages))
     return 0
 
 
