@@ -172,8 +172,10 @@ static void check_real(void) {
   long long tai_latest = (long long)kernel_clock(CLOCK_TAI).tv_sec;
 
   for (int i = 0; i < 5; ++i) {
-    /* The coarse clock lags by up to a tick, which may reach back a second. */
-    long long low = earliest - (i == 3);
+    /* The coarse clock lags by up to a tick, which may reach back a second;
+       so does time(), which Linux answers with the seconds of the last tick
+       (its vDSO reads the coarse clock's seconds). */
+    long long low = earliest - (i == 0 || i == 3);
     char what[96];
     snprintf(what, sizeof what, "%s is the kernel's reading", calendar_names[i]);
     check(seen.seconds[i] >= low && seen.seconds[i] <= latest, what, seen.seconds[i], earliest);
