@@ -10,7 +10,8 @@ summary names a skipped test but not the reason, which is in the test's
 output. A test that skips for want of a tool prints a line starting with
 "skipped:" or "Skipped:" that names the Debian package providing it; this
 script finds those lines in the log of the run that just ended
-(Testing/Temporary/LastTest*.log) and prints them with the test's name.
+(Testing/Temporary/LastTest.log.tmp while the run ends) and prints them
+with the test's name.
 It prints nothing when nothing was skipped and always exits 0: it reports,
 it never changes the outcome of the run.
 """
@@ -26,11 +27,16 @@ PACKAGE = re.compile(r"Debian package ([a-z0-9][a-z0-9.+-]*)")
 
 
 def latest_log(build_dir):
-    """The log of the latest run: LastTest.log, or in dashboard mode the
-    newest LastTest_<time>.log; None when there is none."""
+    """The log of the run that is ending: CTest writes it as LastTest.log.tmp
+    (LastTest_<time>.log.tmp in dashboard mode) and gives it its final name
+    only after this script has run; failing that, the newest finished log.
+    None when there is none."""
     folder = os.path.join(build_dir, "Testing", "Temporary")
-    logs = glob.glob(os.path.join(folder, "LastTest.log")) + glob.glob(os.path.join(folder, "LastTest_*.log"))
-    return max(logs, key=os.path.getmtime) if logs else None
+    for pattern in ("LastTest.log.tmp", "LastTest_*.log.tmp", "LastTest.log", "LastTest_*.log"):
+        logs = glob.glob(os.path.join(folder, pattern))
+        if logs:
+            return max(logs, key=os.path.getmtime)
+    return None
 
 
 def skip_reasons(log_lines):
