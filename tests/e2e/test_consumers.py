@@ -14,6 +14,7 @@ exactly as in test_cli.py, whose helpers this file reuses.
 
 import io
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -38,6 +39,20 @@ PLOT_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                            os.pardir, os.pardir, "examples", "plot_cluster.sh")
 
 SEED = 0
+
+README = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                       os.pardir, os.pardir, "README.md"))
+
+
+def readme_numpy_snippet():
+    """The README's one Python block that reads a table with numpy.loadtxt,
+    as it stands there."""
+    with open(README, encoding="utf-8") as f:
+        blocks = re.findall(r"^```python\n(.*?)^```$", f.read(), re.S | re.M)
+    readers = [block for block in blocks if "numpy.loadtxt" in block]
+    if len(readers) != 1:
+        raise AssertionError("README.md has %d Python blocks with numpy.loadtxt, not 1" % len(readers))
+    return readers[0]
 
 
 def stored_bound(text):
@@ -142,14 +157,27 @@ class NumpyConsumer(unittest.TestCase):
             with self.subTest(column=column, range=(lo_text, hi_text)):
                 self.assertGreater(table[:, column].min(), printed(column, hi))
 
-    def test_seven_quantities_alone(self):
-        # As the README reads a table: usecols=range(7) leaves out the
-        # constant last column and keeps the seven quantities as they are.
+    def test_the_readme_snippet(self):
+        # The README's numpy snippet exactly as printed there, run where the
+        # README's command has left its table in cluster.txt: it must read the
+        # seven quantities, leave out the constant last column and name them.
+        snippet = readme_numpy_snippet()
+        self.assertIn("usecols=range(7)", snippet)
         table = self.tables["typical"][0]
-        seven = numpy.loadtxt(io.BytesIO(test_cli.run_nubo(make_args(1000, WORKLOAD), seed=SEED).stdout),
-                              usecols=range(7))
-        self.assertEqual(seven.shape, (1000, 7))
-        self.assertTrue(numpy.array_equal(seven, table[:, :7]))
+        with tempfile.TemporaryDirectory(prefix="nubo-readme-") as folder:
+            with open(os.path.join(folder, "cluster.txt"), "wb") as f:
+                f.write(test_cli.run_nubo(make_args(1000, WORKLOAD), seed=SEED).stdout)
+            names = {}
+            here = os.getcwd()
+            os.chdir(folder)
+            try:
+                exec(compile(snippet, README, "exec"), names)
+            finally:
+                os.chdir(here)
+        self.assertEqual(names["objects"].shape, (1000, 7))
+        for column, name in enumerate(("x", "y", "z", "vx", "vy", "vz", "m")):
+            with self.subTest(quantity=name):
+                self.assertTrue(numpy.array_equal(names[name], table[:, column]))
 
     def test_same_values_as_the_model(self):
         for name, (objects, ranges) in SETS.items():
