@@ -1320,8 +1320,11 @@ class TightLimits(NuboTestCase):
         # 8 KiB at random, so a run with the frozen clock may die before
         # nubo's first instruction. These runs keep the real clock: the
         # table must then be the one of a second read around the run.
+        # A sanitizer's interceptors run on the caller's stack too, and its
+        # one for starting a thread needs more than 16 KiB of it.
+        sizes = (48, 64) if os.environ.get("NUBO_SANITIZED") else (16, 24, 48)
         for count in self.COUNTS:
-            for kib in (16, 24, 48):
+            for kib in sizes:
                 with self.subTest(stack_kib=kib, count=count):
                     before = int(time.time())
                     result = self.run_table(count, self.limit(resource.RLIMIT_STACK, kib * 1024), seed=None)
