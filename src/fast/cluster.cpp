@@ -61,13 +61,15 @@ WorkPlan plan_work(const RunRequest& request, const RunSettings& settings) {
     return cheapest_plan(load, threads, settings.text_tables);
 }
 
-int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out, RunSettings settings,
-                  Workspace workspace) {
+namespace {
+
+// Writes the run with work's plan, as far as workspace allows it.
+int write_planned(const RunRequest& request, std::uint16_t seed, OutputStream& out, const RunSettings& settings,
+                  const WorkPlan& work, Workspace workspace) {
     RandomSource source = seed_random(seed);
     if (request.count > 0) {
         const std::size_t bad_column = first_non_finite_column(request);
         if (bad_column < QUANTITY_COUNT) write_until_domain_error(request, bad_column, source, out);
-        const WorkPlan work = plan_work(request, settings);
         LinePlan plan = work.text_tables && workspace.tables != nullptr
                             ? tabulated_plan(request, work.fill_threads, workspace.tables)
                             : direct_plan(request);
@@ -79,6 +81,13 @@ int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& o
     }
     flush_output(out);
     return out.error;
+}
+
+}  // namespace
+
+int write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out, RunSettings settings,
+                  Workspace workspace) {
+    return write_planned(request, seed, out, settings, plan_work(request, settings), workspace);
 }
 
 int generate_cluster(const RunRequest& request) {
@@ -98,7 +107,7 @@ int generate_cluster(const RunRequest& request) {
         workspace.blocks = static_cast<char*>(
             map_zeroed(BLOCK_STORAGE_SIZE, fills_the_blocks ? MemoryUse::dense : MemoryUse::sparse));
     }
-    return write_cluster(request, seed_from_clock(std::time(nullptr)), out, settings, workspace);
+    return write_planned(request, seed_from_clock(std::time(nullptr)), out, settings, work, workspace);
 }
 
 }  // namespace nubo
