@@ -394,7 +394,7 @@ def measure_devnull(runner, nubo, cat, table, pairs, figures):
     print("2 devnull: nubo W >/dev/null  vs  cat W.txt >/dev/null", flush=True)
     compare_alone(runner, figures, 2, "devnull", ("nubo W >/dev/null", [nubo] + WORKLOAD_ARGS),
                   ("cat W.txt >/dev/null", [cat, table]), pairs, "x cat W.txt >/dev/null",
-                  "goal <= %.1f" % DEVNULL_GOAL, lambda x: x <= DEVNULL_GOAL)
+                  "goal <= %.2f" % DEVNULL_GOAL, lambda x: x <= DEVNULL_GOAL)
 
 
 def measure_speedup(runner, nubo, reference, pairs, figures):

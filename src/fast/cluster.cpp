@@ -102,11 +102,7 @@ int generate_cluster(const RunRequest& request) {
     // the process ends.
     Workspace workspace;
     if (work.text_tables) workspace.tables = static_cast<char*>(map_zeroed(TABLE_STORAGE_SIZE));
-    if (work.workers >= 2) {
-        const bool fills_the_blocks = static_cast<double>(request.count) * ESTIMATED_LINE_BYTES >= BLOCK_STORAGE_SIZE;
-        workspace.blocks = static_cast<char*>(
-            map_zeroed(BLOCK_STORAGE_SIZE, fills_the_blocks ? MemoryUse::dense : MemoryUse::sparse));
-    }
+    if (work.workers >= 2) workspace.blocks = static_cast<char*>(map_zeroed(BLOCK_STORAGE_SIZE));
     return write_planned(request, seed_from_clock(std::time(nullptr)), out, settings, work, workspace);
 }
 

@@ -8,7 +8,7 @@
 
 namespace nubo {
 
-void* map_zeroed(std::size_t size, MemoryUse) {
+void* map_zeroed(std::size_t size) {
     static_assert(alignof(std::max_align_t) >= 16);
     // calloc aligns only to max_align_t; over-allocate and keep the start.
     constexpr std::size_t ALIGNMENT = 64;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -60,38 +59,17 @@ TEST(Platform, ProcessorsAreCountedWithinTheMachine) {
 
 TEST(Platform, MappedMemoryIsZeroedAlignedAndRefusedWhenImpossible) {
     constexpr std::size_t size = 3 * 1024 * 1024 + 5;
-    for (const MemoryUse use : {MemoryUse::sparse, MemoryUse::dense}) {
-        SCOPED_TRACE(use == MemoryUse::dense ? "dense" : "sparse");
-        auto* memory = static_cast<unsigned char*>(map_zeroed(size, use));
-        ASSERT_NE(memory, nullptr);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 64, 0U);
-        for (std::size_t i = 0; i < size; i += 4093) ASSERT_EQ(memory[i], 0) << i;
-        EXPECT_EQ(memory[size - 1], 0);
-        std::memset(memory, 0xA5, size);  // every byte is ours to write
-        unmap_zeroed(memory, size);
-        // No system has an address space this large to give.
-        EXPECT_EQ(map_zeroed(SIZE_MAX / 2, use), nullptr);
-    }
+    auto* memory = static_cast<unsigned char*>(map_zeroed(size));
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(memory) % 64, 0U);
+    for (std::size_t i = 0; i < size; i += 4093) ASSERT_EQ(memory[i], 0) << i;
+    EXPECT_EQ(memory[size - 1], 0);
+    std::memset(memory, 0xA5, size);  // every byte is ours to write
+    unmap_zeroed(memory, size);
+    // No system has an address space this large to give.
+    EXPECT_EQ(map_zeroed(SIZE_MAX / 2), nullptr);
     unmap_zeroed(nullptr, 0);
 }
-
-#if defined(__linux__) && !defined(NUBO_PORTABLE_FALLBACKS)
-// Memory for dense use is trimmed to what was asked: the stretch taken
-// beyond it for the alignment is given back. (Below it lies, or may lie,
-// someone else's mapping, so only the end is checked.)
-TEST(Platform, DenseMemoryGivesBackWhatItTookForTheAlignment) {
-    constexpr std::size_t size = 4 * 1024 * 1024;
-    auto* memory = static_cast<unsigned char*>(map_zeroed(size, MemoryUse::dense));
-    ASSERT_NE(memory, nullptr);
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    unsigned char resident = 0;
-    EXPECT_EQ(::mincore(memory + size - page, page, &resident), 0);
-    errno = 0;
-    EXPECT_EQ(::mincore(memory + size, page, &resident), -1);
-    EXPECT_EQ(errno, ENOMEM);
-    unmap_zeroed(memory, size);
-}
-#endif
 
 struct Tally {
     std::atomic<int> runs[MAX_THREADS];
