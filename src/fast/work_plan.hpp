@@ -12,9 +12,9 @@ namespace nubo {
 // machine, on the standard workload's ranges. Only their ratios matter to a
 // choice, and the choice is only a matter of speed: every plan writes the
 // same table.
-inline constexpr double DIRECT_OBJECT_NS = 250;   // direct_lines: one line drawn and formatted
+inline constexpr double DIRECT_OBJECT_NS = 220;   // direct_lines: one line drawn and formatted
 inline constexpr double COPY_OBJECT_NS = 4;       // tabulated_lines: one line copied from the tables
-inline constexpr double TABLE_ENTRY_NS = 35;      // build_tables: one entry formatted
+inline constexpr double TABLE_ENTRY_NS = 20;      // build_tables: one entry formatted
 inline constexpr double THREAD_NS = 20000;        // thread_start_join/8: one helper started and joined
 inline constexpr double PAGE_NS = 1300;           // touch_pages: the first touch of 4 KiB of fresh memory
 // draw_software less draw_hardware: what a draw costs more where the

@@ -134,6 +134,14 @@ TEST(FormatExponent, TiesToEvenAndCarry) {
         {1048576.5, "1.048576e+06"}, {1048577.5, "1.048578e+06"}, {123456.25, "1.234562e+05"},
         {123456.75, "1.234568e+05"}, {9999998.5, "9.999998e+06"}, {9999999.5, "1.000000e+07"},
         {9999999.4, "9.999999e+06"}, {0.99999996, "1.000000e+00"}, {0.9999999499, "9.999999e-01"}, {-9999999.5, "-1.000000e+07"},
+        // Ties beyond seven integer digits, where the digits come from a
+        // division rather than a multiplication.
+        {12345675.0, "1.234568e+07"}, {12345665.0, "1.234566e+07"},
+        {123456750000000.0, "1.234568e+14"}, {123456650000000.0, "1.234566e+14"},
+        {99999995.0, "1.000000e+08"}, {99999985.0, "9.999998e+07"},
+        // Both sides of each end of the magnitudes done with integers.
+        {0x1p-10, "9.765625e-04"}, {std::nextafter(0x1p-10, 0.0), "9.765625e-04"},
+        {0x1p49, "5.629500e+14"}, {std::nextafter(0x1p49, 0.0), "5.629500e+14"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -246,7 +254,10 @@ TEST(FormatNearTies, ExactComparisonDecides) {
 TEST(FormatExponent, AgreesWithPrintf) {
     Sampler sampler;
     for (int i = 0; i < 1000000; ++i) {
-        const double v = i % 2 == 0 ? sampler.with_exponent_between(-1074, 1023) : sampler.like_a_draw();
+        // A third of the values near the magnitudes of a table's masses.
+        const double v = i % 3 == 0   ? sampler.with_exponent_between(-1074, 1023)
+                         : i % 3 == 1 ? sampler.with_exponent_between(-12, 50)
+                                      : sampler.like_a_draw();
         const std::string expected = printf_text("%e", v);
         if (exponent_text(v) != expected) {
             ADD_FAILURE() << "value " << printf_text("%.17g", v) << ": " << exponent_text(v) << " instead of " << expected;
