@@ -11,6 +11,7 @@ faketime is not installed, 1 when a run differs from the model, else 0.
 
 import calendar
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -37,11 +38,31 @@ def seed_of(clock):
     return calendar.timegm(time.strptime(clock, "%Y-%m-%d %H:%M:%S")) % 65536
 
 
+def remove_stale_semaphores():
+    """Removes what killed faketime runs left in /dev/shm: the semaphore and
+    the shared memory named after a pid that no process has now. A later run
+    given that pid would otherwise refuse to start, and the pids of such
+    leftovers come in runs, so retrying alone may meet several in a row."""
+    try:
+        names = os.listdir("/dev/shm")
+    except OSError:
+        return
+    for name in names:
+        match = re.fullmatch(r"(?:sem\.faketime_sem_|faketime_shm_)(\d+)", name)
+        if match is None or os.path.exists("/proc/%s" % match.group(1)):
+            continue
+        try:
+            os.remove(os.path.join("/dev/shm", name))
+        except OSError:
+            pass  # another user's, or gone already
+
+
 def run_recipe(nubo_dir, clock):
     command = "TZ=UTC faketime -f '%s' nubo %s" % (clock, " ".join(ARGS))
     env = base_env()
     env["PATH"] = nubo_dir + os.pathsep + env.get("PATH", "")
     for _ in range(TRIES):
+        remove_stale_semaphores()
         result = subprocess.run(["bash", "-c", command], env=env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
         if STALE_SEMAPHORE not in result.stderr:
