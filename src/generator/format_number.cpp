@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/wide_integer.hpp"
+
 namespace nubo {
 namespace {
 
@@ -147,7 +149,7 @@ std::size_t write_wide_fixed(double a, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-#if defined(__SIZEOF_INT128__) && !defined(NUBO_PORTABLE_FALLBACKS)
+#if NUBO_HAS_WIDE_INTEGER
 // The exponent form of magnitudes between these powers of two is made here,
 // exactly, with 128-bit integers: a table's masses and most of what a user
 // gives lie between them, and this is four times faster than to_chars.
@@ -162,18 +164,15 @@ constexpr std::uint64_t POWERS_OF_TEN[] = {
 constexpr std::uint64_t MANTISSA_LOW = 1000000;    // seven digits: d.dddddd
 constexpr std::uint64_t MANTISSA_HIGH = 10000000;
 
-// A compiler extension, hence the marker that keeps -Wpedantic quiet.
-__extension__ typedef unsigned __int128 Wide;
-
 // Returns significand * 2^-shift * 10^scale rounded to an integer, half to
 // even, where scale may be negative; the ranges of EXACT_EXPONENT_* keep
 // every product below 2^90 and every divisor below 2^60.
 std::uint64_t scaled_half_even(std::uint64_t significand, int shift, int scale) {
     if (scale >= 0) {
-        const Wide product = static_cast<Wide>(significand) * POWERS_OF_TEN[scale];
-        const Wide quotient = product >> shift;
-        const Wide remainder = product - (quotient << shift);
-        const Wide half = static_cast<Wide>(1) << (shift - 1);
+        const WideInteger product = static_cast<WideInteger>(significand) * POWERS_OF_TEN[scale];
+        const WideInteger quotient = product >> shift;
+        const WideInteger remainder = product - (quotient << shift);
+        const WideInteger half = static_cast<WideInteger>(1) << (shift - 1);
         const bool up = remainder > half || (remainder == half && (quotient & 1) != 0);
         return static_cast<std::uint64_t>(quotient) + up;
     }
