@@ -228,7 +228,7 @@ std::size_t format_fixed(double value, char* out) {
 std::size_t format_exponent(double value, char* out) {
     if (!std::isfinite(value)) return write_non_finite(value, out);
     const std::size_t sign = std::signbit(value) ? 1 : 0;
-    out[0] = '-';
+    if (sign != 0) out[0] = '-';
     if (const std::size_t length = write_exact_exponent(std::fabs(value), out + sign)) return sign + length;
     // to_chars lays out "%e" exactly, "-0.000000e+00" and three-digit
     // exponents included, with correctly rounded digits.

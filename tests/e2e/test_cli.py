@@ -1279,8 +1279,7 @@ class TightLimits(NuboTestCase):
         self.assertEqual(self.address_space_run(high)[3], 0)
         while high - low > 4096:
             middle = (low + high) // 2 // 4096 * 4096
-            argv = [self.nubo]
-            result = _stream_digest(argv, self.small_env(self.SEED), self.limit(resource.RLIMIT_AS, middle))
+            result = self.address_space_run(middle)
             if result[3] == 0 and result[1] == len(USAGE):
                 high = middle
             else:
@@ -1288,6 +1287,7 @@ class TightLimits(NuboTestCase):
         return high
 
     def address_space_run(self, limit):
+        """The usage run under an address-space limit of `limit` bytes."""
         return _stream_digest([self.nubo], self.small_env(self.SEED), self.limit(resource.RLIMIT_AS, limit))
 
     def test_limits_change_nothing_but_speed(self):
