@@ -15,8 +15,7 @@ namespace {
 // included, whatever the platform's newline convention.
 constexpr std::string_view TERMINATION_LINE = "Abnormal program termination\r\n";
 
-}  // namespace
-
+// Returns the name the report prints for kind, such as "Domain".
 const char* float_error_name(FloatErrorKind kind) {
     switch (kind) {
         case FloatErrorKind::domain: return "Domain";
@@ -24,6 +23,8 @@ const char* float_error_name(FloatErrorKind kind) {
     }
     return "Unknown";
 }
+
+}  // namespace
 
 void setup_float_environment() {
     // glibc's default environment on x86-64 is exactly the one the draw

@@ -3,17 +3,13 @@
 
 namespace nubo {
 
-// The kinds of arithmetic exception that end a run, numbered as the x87
-// exception flags number them. No others can arise: the divisors of the draw
-// are constants, denormal operands, underflow and inexact results do not
-// trap, and nothing here can fault the x87 stack.
-enum class FloatErrorKind : int {
-    domain = 1,    // invalid operation: a non-finite bound reached the draw
-    overflow = 4,  // a bound beyond the largest float
+// The kinds of arithmetic exception that end a run. No others can arise:
+// the divisors of the draw are constants, denormal operands, underflow and
+// inexact results do not trap, and nothing here can fault the x87 stack.
+enum class FloatErrorKind {
+    domain,    // invalid operation: a non-finite bound reached the draw
+    overflow,  // a bound beyond the largest float
 };
-
-// Returns the name the report prints for kind, such as "Domain".
-const char* float_error_name(FloatErrorKind kind);
 
 // Puts the floating-point unit into its default state, round to nearest
 // with every exception masked (on x86 also 64-bit x87 significands), and

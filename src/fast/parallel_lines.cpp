@@ -49,7 +49,7 @@ struct Pipeline {
     std::int64_t blocks = 0;
     int workers = 0;
     std::atomic<bool> stop{false};
-    BlockBuffer buffers[MAX_WORKERS * BUFFERS_PER_WORKER];
+    BlockBuffer buffers[MAX_THREADS * BUFFERS_PER_WORKER];
 };
 
 // A short spin catches a change that is about to happen without a system
@@ -124,9 +124,8 @@ void send_block(const BlockBuffer& buffer, OutputStream& out) {
         put_output(out, {buffer.text, buffer.length});
         return;
     }
-    if (!flush_output(out)) return;
-    for (std::size_t sent = 0; sent < buffer.length && out.error == 0; sent += WRITE_CHUNK_SIZE)
-        out.error = write_all(out.fd, buffer.text + sent, std::min(WRITE_CHUNK_SIZE, buffer.length - sent));
+    for (std::size_t sent = 0; sent < buffer.length; sent += WRITE_CHUNK_SIZE)
+        if (!put_output_unbuffered(out, {buffer.text + sent, std::min(WRITE_CHUNK_SIZE, buffer.length - sent)})) return;
 }
 
 // Ends every worker's wait: the stop flag is set first, so a worker that
@@ -136,16 +135,18 @@ void stop_workers(Pipeline& pipeline) {
     for (BlockBuffer& buffer : pipeline.buffers) set_and_wake(buffer.state, FREE);
 }
 
-}  // namespace
-
+// Returns the size of each buffer of workers workers, 1 <= workers <=
+// MAX_THREADS.
 std::size_t block_size(int workers) {
-    assert(workers >= 1 && workers <= MAX_WORKERS);
+    assert(workers >= 1 && workers <= MAX_THREADS);
     return std::min(MAX_BLOCK_SIZE, BLOCK_STORAGE_SIZE / static_cast<std::size_t>(workers * BUFFERS_PER_WORKER));
 }
 
+}  // namespace
+
 int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int64_t count, int workers,
                             char* blocks, OutputStream& out) {
-    assert(workers >= 2 && workers <= MAX_WORKERS && blocks != nullptr);
+    assert(workers >= 2 && workers <= MAX_THREADS && blocks != nullptr);
     Pipeline pipeline;
     pipeline.plan = &plan;
     pipeline.first_state = source.state;
@@ -165,12 +166,12 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
                                                                                               : nullptr;
     }
 
-    widen_pipe(out.fd, LONG_RUN_PIPE_SIZE);
+    widen_pipe(output_fd(out), LONG_RUN_PIPE_SIZE);
     ThreadGroup threads;
     const int started = start_threads(threads, 0, workers, run_worker, &pipeline);
     // Blocks are dealt out by worker number, so the blocks of a worker that
     // could not be started are made here, when their turn comes.
-    for (std::int64_t b = 0; b < pipeline.blocks && out.error == 0; ++b) {
+    for (std::int64_t b = 0; b < pipeline.blocks && output_error(out) == 0; ++b) {
         BlockBuffer& buffer = buffer_of(pipeline, b);
         if (b % workers >= started)
             make_block(pipeline, b, buffer);
@@ -182,7 +183,7 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
     stop_workers(pipeline);
     join_threads(threads);
     source = source_before(pipeline, count);
-    return out.error;
+    return output_error(out);
 }
 
 }  // namespace nubo

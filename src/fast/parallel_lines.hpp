@@ -11,10 +11,6 @@
 
 namespace nubo {
 
-// No more workers than this: beyond it the writer, not the formatting, sets
-// the pace, and memory stays within a few MiB whatever the machine.
-inline constexpr int MAX_WORKERS = MAX_THREADS;
-
 // Fewer workers get larger blocks, since every hand-over between threads
 // costs a wake-up that a virtual machine may make slow; no block is larger
 // than this. A block is as many lines as fit.
@@ -28,12 +24,8 @@ inline constexpr std::size_t WRITE_CHUNK_SIZE = 64 * 1024;
 // reader, where the default 64 KiB makes the two take turns at every write.
 inline constexpr int LONG_RUN_PIPE_SIZE = 256 * 1024;
 
-// Returns the size of each buffer of workers workers, 1 <= workers <=
-// MAX_WORKERS.
-std::size_t block_size(int workers);
-
 // Writes count objects' lines, starting from source, to out with workers
-// threads, 2 <= workers <= MAX_WORKERS, each block made in blocks
+// threads, 2 <= workers <= MAX_THREADS, each block made in blocks
 // (BLOCK_STORAGE_SIZE bytes), and advances source past them. Stops early
 // once a write fails. Returns 0, or the errno of the failed write; a thread
 // that cannot be started leaves its share to the writer.

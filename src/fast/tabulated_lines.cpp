@@ -76,11 +76,11 @@ char* write_tabulated_lines(const LinePlan& plan, RandomSource& source, std::int
 
 LinePlan direct_plan(const RunRequest& request) { return LinePlan{&request, {}, MAX_LINE_CHARS}; }
 
-LinePlan tabulated_plan(const RunRequest& request, int threads, char* storage) {
+LinePlan tabulated_plan(const RunRequest& request, int threads, char* storage, bool vector_entries) {
     LinePlan plan = direct_plan(request);
     if (build_text_tables(request, threads, storage, plan.tables)) {
         plan.max_line = plan.tables.max_line;
-        plan.vector_entries = has_vector_entry_finder();
+        plan.vector_entries = vector_entries;
     }
     return plan;
 }

@@ -26,9 +26,11 @@ struct LinePlan {
 LinePlan direct_plan(const RunRequest& request);
 
 // Returns the plan that copies from text tables built in storage (see
-// build_text_tables) with up to threads threads, or the direct plan when a
-// text does not fit a slot. Requires every bound finite.
-LinePlan tabulated_plan(const RunRequest& request, int threads, char* storage);
+// build_text_tables) with threads threads, 1 <= threads <= MAX_THREADS,
+// finding entries with the vector finder when vector_entries says so, or
+// the direct plan when a text does not fit a slot. Requires every bound
+// finite.
+LinePlan tabulated_plan(const RunRequest& request, int threads, char* storage, bool vector_entries);
 
 // Returns how many objects' lines fit in room bytes: copies from the tables
 // move whole slots, so the last one may reach a slot beyond its text.

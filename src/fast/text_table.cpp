@@ -70,17 +70,13 @@ std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_si
     return longest;
 }
 
-// The tables' entries are shared out in this many parts at most, one to a
-// thread.
-constexpr int MAX_FILL_PARTS = MAX_THREADS;
-
 struct FillJob {
     const RunRequest* request;
     const std::size_t* owners;
     char* storage;
     std::size_t slot_size;
     int parts;
-    std::size_t longest[MAX_FILL_PARTS][QUANTITY_COUNT];  // by part, DOES_NOT_FIT on failure
+    std::size_t longest[MAX_THREADS][QUANTITY_COUNT];  // by part, DOES_NOT_FIT on failure
 };
 
 // Fills part `part` of the entries of every table its column owns.
@@ -102,7 +98,9 @@ void fill_part(void* context, int part) {
 // DOES_NOT_FIT.
 void fill_tables(const RunRequest& request, const std::size_t* owners, char* storage, std::size_t slot_size,
                  int threads, std::size_t* longest) {
-    FillJob job{&request, owners, storage, slot_size, std::clamp(threads, 1, MAX_FILL_PARTS), {}};
+    assert(threads >= 1 && threads <= MAX_THREADS);
+    // One part of the entries to a thread.
+    FillJob job{&request, owners, storage, slot_size, threads, {}};
     ThreadGroup helpers;
     const int started = start_threads(helpers, 1, job.parts, fill_part, &job);
     // Parts whose thread could not be started are filled here.

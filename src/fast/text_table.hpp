@@ -32,11 +32,6 @@ struct ColumnTable {
     std::uint32_t multiplier;  // at most RANDOM_OUTPUTS, so r * multiplier < 2^30
 };
 
-// Returns the length of entry e of column.
-inline std::size_t entry_length(const ColumnTable& column, std::uint32_t e) {
-    return static_cast<unsigned char>(column.slots[LENGTH_OFFSET + e]);
-}
-
 struct TextTables {
     std::size_t slot_size = 0;  // SMALL_SLOT_SIZE or LARGE_SLOT_SIZE; 0: none
     std::size_t max_line = 0;   // the longest line the tables can make
@@ -51,7 +46,7 @@ std::int64_t table_entries(const RunRequest& request);
 // Fills tables in storage (QUANTITY_COUNT * COLUMN_TABLE_SIZE bytes, 64-byte
 // aligned) with the texts of request's ranges and returns true, when every
 // text fits a large slot; otherwise returns false. Requires every bound
-// finite. Up to threads threads share the work. The tables point into
+// finite. threads threads, 1 <= threads <= MAX_THREADS, share the work. The tables point into
 // storage, which must outlive them.
 bool build_text_tables(const RunRequest& request, int threads, char* storage, TextTables& tables);
 

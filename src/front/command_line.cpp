@@ -1,8 +1,8 @@
 #include "front/command_line.hpp"
 
+#include "arith/float_error.hpp"
 #include "front/read_number.hpp"
 #include "front/usage.hpp"
-#include "fast/cluster.hpp"
 #include "stream/output_stream.hpp"
 
 namespace nubo {
@@ -17,11 +17,15 @@ RunRequest read_request(const char* const* argv) {
     return request;
 }
 
+ExitStatus report_outcome(RunOutcome outcome) {
+    if (outcome.write_error != 0) report_write_error(outcome.write_error);
+    if (outcome.domain_error) fatal_float_error(FloatErrorKind::domain);
+    return outcome.write_error == 0 ? ExitStatus::success : ExitStatus::write_error;
+}
+
 ExitStatus run_command_line(int argc, const char* const* argv) {
-    const int error = argc == ARGUMENT_VECTOR_SIZE ? generate_cluster(read_request(argv)) : print_usage();
-    if (error == 0) return ExitStatus::success;
-    report_write_error(error);
-    return ExitStatus::write_error;
+    if (argc != ARGUMENT_VECTOR_SIZE) return report_outcome({print_usage(), false});
+    return report_outcome(generate_cluster(read_request(argv)));
 }
 
 }  // namespace nubo

@@ -3,6 +3,7 @@
 
 #include "nubo/exit_status.hpp"
 #include "nubo/records.hpp"
+#include "run/cluster.hpp"
 
 namespace nubo {
 
@@ -14,6 +15,11 @@ inline constexpr int ARGUMENT_VECTOR_SIZE = 1 + 1 + 2 * static_cast<int>(QUANTIT
 // entries. The bounds are read in order, so an overflowing one ends the run
 // before any later one is looked at.
 RunRequest read_request(const char* const* argv);
+
+// Reports how a run ended and returns its exit status: a write error is
+// reported first, then a Domain error, which ends the process with the
+// arithmetic error's status.
+ExitStatus report_outcome(RunOutcome outcome);
 
 // Runs the program on its argument vector: the usage text for any count of
 // entries but ARGUMENT_VECTOR_SIZE, else the generation run. Returns the

@@ -20,7 +20,8 @@ using Extended = SoftwareExtended;
 
 namespace nubo {
 
-// Which of the two Extended is, for the build's own report and the tests.
+// Which of the two Extended is: the run's cost model counts a software draw
+// as dearer.
 inline constexpr bool EXTENDED_IS_HARDWARE = NUBO_HARDWARE_EXTENDED;
 
 }  // namespace nubo

@@ -37,6 +37,11 @@ void put_output(OutputStream& out, std::string_view text) {
     }
 }
 
+bool put_output_unbuffered(OutputStream& out, std::string_view text) {
+    if (flush_output(out)) out.error = write_all(out.fd, text.data(), text.size());
+    return out.error == 0;
+}
+
 void write_error_line(std::string_view head, std::string_view text, std::string_view tail) {
     char line[512];
     std::size_t length = 0;

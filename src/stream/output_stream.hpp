@@ -22,6 +22,15 @@ struct OutputStream {
     char buffer[OUTPUT_BUFFER_SIZE];
 };
 
+// Returns the errno of out's first failed write, or 0 while none has failed.
+inline int output_error(const OutputStream& out) { return out.error; }
+
+// Returns the file descriptor out writes to.
+inline int output_fd(const OutputStream& out) { return out.fd; }
+
+// Returns how many bytes the buffer has room for before it must be flushed.
+inline std::size_t output_room(const OutputStream& out) { return OUTPUT_BUFFER_SIZE - out.length; }
+
 // Writes all size bytes of data to fd, retrying short and interrupted
 // writes. Returns 0, or the errno of the write that failed.
 int write_all(int fd, const char* data, std::size_t size);
@@ -46,6 +55,11 @@ inline void commit_output(OutputStream& out, std::size_t size) {
 
 // Appends text, flushing as the buffer fills.
 void put_output(OutputStream& out, std::string_view text);
+
+// Flushes the buffer, then sends text straight to the file descriptor, for
+// text too large to be worth copying into the buffer. Returns true when
+// every byte written to out so far has reached fd.
+bool put_output_unbuffered(OutputStream& out, std::string_view text);
 
 // Writes head, text and tail to standard error as one line in a single
 // write, so that concurrent writers cannot split it. A failing error stream

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fast/cluster.hpp"
+#include "front/command_line.hpp"
+#include "run/cluster.hpp"
 #include "workspace_fixture.hpp"
 
 namespace nubo {
@@ -36,7 +37,9 @@ std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings 
     OutputStream out;
     out.fd = ::memfd_create("table", 0);
     EXPECT_GE(out.fd, 0);
-    EXPECT_EQ(write_cluster(request, seed, out, settings, shared_workspace()), 0);
+    const RunOutcome outcome = write_cluster(request, seed, out, settings, shared_workspace());
+    EXPECT_EQ(outcome.write_error, 0);
+    EXPECT_FALSE(outcome.domain_error);
     std::string text(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
     EXPECT_EQ(::pread(out.fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
     ::close(out.fd);
@@ -95,7 +98,8 @@ TEST(Cluster, WriteErrorsAreReturnedAndStopTheRun) {
         out.fd = c.fd;
         // A count this large only finishes because the run stops at the error.
         EXPECT_EQ(write_cluster(all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 1}), 0, out, {},
-                                shared_workspace()),
+                                shared_workspace())
+                      .write_error,
                   c.expected);
     }
     ::close(full);
@@ -107,7 +111,7 @@ TEST(Cluster, AFailureOnlyAtTheFinalFlushIsReported) {
     OutputStream out;
     out.fd = ::open("/dev/full", O_WRONLY);
     ASSERT_GE(out.fd, 0);
-    EXPECT_EQ(write_cluster(all_ranges(2, {0, 1}), 0, out, {}, shared_workspace()), ENOSPC);
+    EXPECT_EQ(write_cluster(all_ranges(2, {0, 1}), 0, out, {}, shared_workspace()).write_error, ENOSPC);
     ::close(out.fd);
 }
 
@@ -136,17 +140,20 @@ TEST(Cluster, TablesAndWorkersLeaveTheTableUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunRequest request{c.count, {c.position, c.position, c.position, c.velocity, c.velocity, c.velocity, c.mass}};
-        const std::string direct = table_of(request, 4321, {1, false, false, false});
+        const std::string direct =
+            table_of(request, 4321, {.max_threads = 1, .text_tables = false, .vector_entries = false, .cheapest = false});
         EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), c.count);
         for (const int workers : {1, 2, 3, 8}) {
             for (const bool vector_entries : {false, true}) {
                 SCOPED_TRACE(testing::Message() << workers << " workers, vector entries " << vector_entries);
-                EXPECT_TRUE(table_of(request, 4321, {workers, true, vector_entries, false}) == direct);
+                EXPECT_TRUE(table_of(request, 4321,
+                                     {.max_threads = workers, .vector_entries = vector_entries, .cheapest = false}) ==
+                            direct);
             }
         }
-        EXPECT_TRUE(table_of(request, 4321, {3, false, true, false}) == direct);
+        EXPECT_TRUE(table_of(request, 4321, {.max_threads = 3, .text_tables = false, .cheapest = false}) == direct);
         // Whatever plan the costs choose.
-        EXPECT_TRUE(table_of(request, 4321, {8, true, true, true}) == direct);
+        EXPECT_TRUE(table_of(request, 4321, {.max_threads = 8}) == direct);
     }
 }
 
@@ -157,8 +164,12 @@ TEST(Cluster, WorkersStopAtAWriteError) {
     // Only the error ends a run of this length; a worker left waiting would
     // hang the test.
     const RunRequest request = all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 100});
-    EXPECT_EQ(write_cluster(request, 0, out, {4, true, true, false}, shared_workspace()), ENOSPC);
-    EXPECT_EQ(write_cluster(request, 0, out, {4, false, true, false}, shared_workspace()), ENOSPC);
+    EXPECT_EQ(write_cluster(request, 0, out, {.max_threads = 4, .cheapest = false}, shared_workspace()).write_error,
+              ENOSPC);
+    EXPECT_EQ(write_cluster(request, 0, out, {.max_threads = 4, .text_tables = false, .cheapest = false},
+                            shared_workspace())
+                  .write_error,
+              ENOSPC);
     ::close(out.fd);
 }
 
@@ -185,7 +196,7 @@ TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
             {
                 OutputStream out;
                 out.fd = fd;
-                write_cluster(request, 0, out, {}, shared_workspace());
+                report_outcome(write_cluster(request, 0, out, {}, shared_workspace()));
             },
             ::testing::ExitedWithCode(3), "^Floating point error: Domain\\.\nAbnormal program termination\r\n$");
         std::string written(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');

@@ -23,7 +23,8 @@ std::string direct_piece(std::size_t q, QuantityRange range, std::uint32_t r) {
 std::string_view table_piece(const TextTables& tables, std::size_t q, std::uint32_t r) {
     const ColumnTable& column = tables.columns[q];
     const std::uint32_t entry = (r * column.multiplier) >> RANDOM_OUTPUT_BITS;
-    return {column.slots + entry * tables.slot_size, entry_length(column, entry)};
+    const auto length = static_cast<unsigned char>(column.slots[LENGTH_OFFSET + entry]);
+    return {column.slots + entry * tables.slot_size, length};
 }
 
 RunRequest request_of(QuantityRange position, QuantityRange velocity, QuantityRange mass) {

@@ -1,4 +1,4 @@
-#include "fast/work_plan.hpp"
+#include "run/cost_model.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -29,7 +29,7 @@ double pages_ns(double bytes) { return bytes / PAGE_BYTES * PAGE_NS; }
 
 }  // namespace
 
-double estimated_ns(const WorkLoad& load, const WorkPlan& plan) {
+double estimated_ns(const WorkLoad& load, const RunPlan& plan) {
     assert(load.count >= 1 && load.processors >= 1 && plan.fill_threads >= 1);
     const auto count = static_cast<double>(load.count);
     double ns = 0;
@@ -52,18 +52,32 @@ double estimated_ns(const WorkLoad& load, const WorkPlan& plan) {
     return ns;
 }
 
-WorkPlan cheapest_plan(const WorkLoad& load, int max_threads, bool tables_allowed) {
-    const int threads = std::clamp(max_threads, 1, MAX_THREADS);
+namespace {
+
+// Returns a plan with these means and nothing else decided.
+RunPlan means(bool text_tables, int fill_threads, int workers) {
+    RunPlan plan;
+    plan.text_tables = text_tables;
+    plan.fill_threads = fill_threads;
+    plan.workers = workers;
+    return plan;
+}
+
+}  // namespace
+
+RunPlan cheapest_plan(const WorkLoad& load, int threads, bool tables_allowed, bool workers_allowed) {
+    assert(threads >= 1 && threads <= MAX_THREADS);
     const int workers = threads >= 2 ? threads : 0;
-    const WorkPlan candidates[] = {
-        {false, 1, 0}, {false, 1, workers},
-        {true, 1, 0},  {true, 1, workers},
-        {true, threads, 0}, {true, threads, workers},
+    const RunPlan candidates[] = {
+        means(false, 1, 0), means(false, 1, workers),
+        means(true, 1, 0),  means(true, 1, workers),
+        means(true, threads, 0), means(true, threads, workers),
     };
-    WorkPlan best = candidates[0];
+    RunPlan best = candidates[0];
     double best_ns = estimated_ns(load, best);
-    for (const WorkPlan& plan : candidates) {
+    for (const RunPlan& plan : candidates) {
         if (plan.text_tables && !tables_allowed) continue;
+        if (plan.workers >= 2 && !workers_allowed) continue;
         const double ns = estimated_ns(load, plan);
         if (ns < best_ns) {
             best = plan;

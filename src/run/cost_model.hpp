@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "run/run_plan.hpp"
+
 namespace nubo {
 
 // What each part of a run costs, in nanoseconds, measured with nubo_micro
@@ -25,12 +27,6 @@ inline constexpr double SOFTWARE_DRAW_NS = 75;
 // lines of 50 to 80 bytes.
 inline constexpr double ESTIMATED_LINE_BYTES = 64;
 
-struct WorkPlan {
-    bool text_tables = false;
-    int fill_threads = 1;  // threads filling the tables, this one included
-    int workers = 0;       // threads making blocks of lines; 0: this thread makes them all
-};
-
 // The run's facts that the costs depend on.
 struct WorkLoad {
     std::int64_t count;    // objects, at least 1
@@ -38,12 +34,13 @@ struct WorkLoad {
     int processors;        // that the run may use, at least 1
 };
 
-// Returns the estimated time of load done with plan, in nanoseconds.
-double estimated_ns(const WorkLoad& load, const WorkPlan& plan);
+// Returns the estimated time of load done with plan's means (text_tables,
+// fill_threads, workers), in nanoseconds.
+double estimated_ns(const WorkLoad& load, const RunPlan& plan);
 
-// Returns the cheapest plan for load with at most max_threads threads
-// (MAX_THREADS at most) filling tables or making blocks, tables only where
-// allowed.
-WorkPlan cheapest_plan(const WorkLoad& load, int max_threads, bool tables_allowed);
+// Returns the cheapest means for load with threads threads, 1 <= threads <=
+// MAX_THREADS, filling tables or making blocks, tables and workers only
+// where allowed; only the plan's means are set.
+RunPlan cheapest_plan(const WorkLoad& load, int threads, bool tables_allowed, bool workers_allowed);
 
 }  // namespace nubo

@@ -1,0 +1,37 @@
+# The build's options, and nubo_options: the warnings and floating-point
+# rules every target of ours obeys, sanitizers included, stated once here
+# for the program, the tests and the benchmarks alike.
+
+option(NUBO_WERROR "Treat compiler warnings as errors" OFF)
+option(NUBO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(NUBO_SANITIZE_THREAD "Build with ThreadSanitizer (not together with NUBO_SANITIZE)" OFF)
+option(NUBO_BENCH "Build the benchmarks and the printf reference under bench/" OFF)
+option(NUBO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+option(NUBO_TEST_CLOCK "Build nubo_frozen_clock, the preload library that freezes the clock for tests and benchmarks, even without BUILD_TESTING" OFF)
+option(NUBO_PORTABLE_FALLBACKS "Build every platform piece from its portable fallback (software extended arithmetic, scalar entry finder, std::atomic waits, ...), as on an unknown system" OFF)
+
+if(NUBO_SANITIZE AND NUBO_SANITIZE_THREAD)
+  message(FATAL_ERROR "NUBO_SANITIZE and NUBO_SANITIZE_THREAD cannot be combined")
+endif()
+
+# The arithmetic is what the code says, with no contraction into fused
+# operations.
+add_library(nubo_options INTERFACE)
+target_compile_features(nubo_options INTERFACE cxx_std_20)
+target_compile_options(nubo_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+  -ffp-contract=off
+  $<$<BOOL:${NUBO_WERROR}>:-Werror>)
+if(NUBO_SANITIZE)
+  target_compile_options(nubo_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(nubo_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(NUBO_SANITIZE_THREAD)
+  target_compile_options(nubo_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(nubo_options INTERFACE -fsanitize=thread)
+endif()
+# Whether any sanitizer runtime is linked in, for what must do without one.
+set(NUBO_SANITIZED OFF)
+if(NUBO_SANITIZE OR NUBO_SANITIZE_THREAD)
+  set(NUBO_SANITIZED ON)
+endif()

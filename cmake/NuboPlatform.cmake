@@ -1,0 +1,67 @@
+# The platform: one header per piece states its contract; the build picks
+# the implementation file, each with a portable fallback giving the same
+# bytes. Header-only pieces (the extended arithmetic, the spin hint) read
+# NUBO_PORTABLE_FALLBACKS themselves. Sets NUBO_PLATFORM_SOURCES; after the
+# platform layer exists, nubo_platform_requirements() gives it what its
+# headers need.
+
+set(NUBO_ON_LINUX OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT NUBO_PORTABLE_FALLBACKS)
+  set(NUBO_ON_LINUX ON)
+endif()
+set(NUBO_ON_X86_64 OFF)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT NUBO_PORTABLE_FALLBACKS)
+  set(NUBO_ON_X86_64 ON)
+endif()
+find_package(Threads REQUIRED)
+set(NUBO_PLATFORM_SOURCES src/platform/entry_finder_scalar.cpp)
+if(NUBO_ON_X86_64)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_x86_64.cpp)
+else()
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_portable.cpp)
+endif()
+if(NUBO_ON_LINUX)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_linux.cpp src/platform/pipe_linux.cpp
+       src/platform/processors_linux.cpp src/platform/thread_wait_linux.cpp)
+else()
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_portable.cpp src/platform/pipe_portable.cpp
+       src/platform/processors_portable.cpp src/platform/thread_wait_portable.cpp)
+endif()
+if(CMAKE_USE_PTHREADS_INIT AND NOT NUBO_PORTABLE_FALLBACKS)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_posix.cpp)
+else()
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_portable.cpp)
+endif()
+
+# Where the extended arithmetic comes from, said at configure time: a build
+# never takes the software path without saying so.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_INCLUDES ${PROJECT_SOURCE_DIR}/src)
+if(NUBO_PORTABLE_FALLBACKS)
+  set(CMAKE_REQUIRED_DEFINITIONS -DNUBO_PORTABLE_FALLBACKS=1)
+endif()
+check_cxx_source_compiles("#include \"platform/hardware_extended.hpp\"
+#if !NUBO_HARDWARE_EXTENDED
+#error software
+#endif
+int main() { return 0; }" NUBO_HARDWARE_EXTENDED)
+unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_DEFINITIONS)
+if(NUBO_HARDWARE_EXTENDED)
+  message(STATUS "nubo: extended arithmetic from the x87 long double")
+else()
+  find_path(NUBO_BOOST_MULTIPRECISION boost/multiprecision/cpp_bin_float.hpp)
+  if(NOT NUBO_BOOST_MULTIPRECISION)
+    message(FATAL_ERROR "nubo: this target has no x87 long double; the software extended arithmetic needs Boost.Multiprecision (Debian package libboost-dev)")
+  endif()
+  message(STATUS "nubo: extended arithmetic in software (Boost.Multiprecision in ${NUBO_BOOST_MULTIPRECISION})")
+endif()
+
+function(nubo_platform_requirements)
+  if(NUBO_PORTABLE_FALLBACKS)
+    target_compile_definitions(nubo_platform PUBLIC NUBO_PORTABLE_FALLBACKS=1)
+  endif()
+  if(NOT NUBO_HARDWARE_EXTENDED)
+    target_include_directories(nubo_platform SYSTEM PUBLIC ${NUBO_BOOST_MULTIPRECISION})
+  endif()
+endfunction()

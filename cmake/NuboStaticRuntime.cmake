@@ -1,0 +1,28 @@
+# nubo_static_runtime: the link options that put the C++ runtime into an
+# executable. Loading and relocating the shared libstdc++ costs more than a
+# short run does, so the C++ runtime goes into the executable. Of libm nubo
+# and the runtime's number conversions need only the floating-point
+# environment calls, yet loading it runs every one of its ifunc resolvers, a
+# tenth of a ten-object run; those few calls are linked in too. The C library
+# itself stays shared: users reproduce a table under a preloaded faketime,
+# which a fully static executable would ignore. The sanitizers bring
+# runtimes of their own and keep the default.
+include(CheckCXXSourceCompiles)
+# The static libraries go after nubo's own, where their users are.
+set(NUBO_STATIC_RUNTIME_OPTIONS -static-libstdc++ -static-libgcc "LINKER:--as-needed")
+set(NUBO_STATIC_RUNTIME_LIBRARIES "-Wl,--push-state,-Bstatic,-lstdc++,-lm,--pop-state")
+set(CMAKE_REQUIRED_LINK_OPTIONS ${NUBO_STATIC_RUNTIME_OPTIONS})
+set(CMAKE_REQUIRED_LIBRARIES ${NUBO_STATIC_RUNTIME_LIBRARIES})
+check_cxx_source_compiles([[
+#include <cfenv>
+int main() { return std::fegetround() == FE_TONEAREST ? 0 : 1; }
+]] NUBO_HAS_STATIC_RUNTIME)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+unset(CMAKE_REQUIRED_LIBRARIES)
+# An interface target, so that the libraries come after those of nubo::core
+# on the link line; empty where the static runtime cannot be had.
+add_library(nubo_static_runtime INTERFACE)
+if(NUBO_HAS_STATIC_RUNTIME AND NOT NUBO_SANITIZED)
+  target_link_options(nubo_static_runtime INTERFACE ${NUBO_STATIC_RUNTIME_OPTIONS})
+  target_link_libraries(nubo_static_runtime INTERFACE ${NUBO_STATIC_RUNTIME_LIBRARIES})
+endif()
