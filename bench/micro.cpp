@@ -136,7 +136,7 @@ BENCHMARK(direct_lines);
 
 void tabulated_lines(benchmark::State& state) {
     char* storage = static_cast<char*>(nubo::map_zeroed(nubo::TABLE_STORAGE_SIZE));
-    const nubo::LinePlan plan = nubo::tabulated_plan(WORKLOAD, 1, storage, nubo::has_vector_entry_finder());
+    const nubo::LinePlan plan = nubo::tabulated_plan(WORKLOAD, nubo::table_slot_size(WORKLOAD), 1, storage, nubo::has_vector_entry_finder());
     std::vector<char> out(static_cast<std::size_t>(LINES_PER_ROUND) * plan.max_line + plan.tables.slot_size);
     nubo::RandomSource source = nubo::seed_random(0);
     for (auto _ : state) benchmark::DoNotOptimize(nubo::write_object_lines(plan, source, LINES_PER_ROUND, out.data()));
@@ -149,7 +149,7 @@ BENCHMARK(tabulated_lines);
 void build_tables(benchmark::State& state) {
     char* storage = static_cast<char*>(nubo::map_zeroed(nubo::TABLE_STORAGE_SIZE));
     nubo::TextTables tables;
-    for (auto _ : state) benchmark::DoNotOptimize(nubo::build_text_tables(WORKLOAD, 1, storage, tables));
+    for (auto _ : state) benchmark::DoNotOptimize(nubo::build_text_tables(WORKLOAD, nubo::table_slot_size(WORKLOAD), 1, storage, tables));
     state.SetItemsProcessed(state.iterations() * nubo::table_entries(WORKLOAD));
     nubo::unmap_zeroed(storage, nubo::TABLE_STORAGE_SIZE);
 }

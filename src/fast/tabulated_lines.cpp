@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstring>
 
 #include "generator/columns.hpp"
@@ -76,9 +77,12 @@ char* write_tabulated_lines(const LinePlan& plan, RandomSource& source, std::int
 
 LinePlan direct_plan(const RunRequest& request) { return LinePlan{&request, {}, MAX_LINE_CHARS}; }
 
-LinePlan tabulated_plan(const RunRequest& request, int threads, char* storage, bool vector_entries) {
+LinePlan tabulated_plan(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
+                        bool vector_entries) {
     LinePlan plan = direct_plan(request);
-    if (build_text_tables(request, threads, storage, plan.tables)) {
+    const bool built = build_text_tables(request, slot_size, threads, storage, plan.tables);
+    assert(built);
+    if (built) {
         plan.max_line = plan.tables.max_line;
         plan.vector_entries = vector_entries;
     }

@@ -25,12 +25,14 @@ struct LinePlan {
 // Returns the plan that draws and formats every value of request.
 LinePlan direct_plan(const RunRequest& request);
 
-// Returns the plan that copies from text tables built in storage (see
-// build_text_tables) with threads threads, 1 <= threads <= MAX_THREADS,
-// finding entries with the vector finder when vector_entries says so, or
-// the direct plan when a text does not fit a slot. Requires every bound
-// finite.
-LinePlan tabulated_plan(const RunRequest& request, int threads, char* storage, bool vector_entries);
+// Returns the plan that copies from text tables with slots of slot_size
+// bytes built in storage (see build_text_tables) with threads threads,
+// finding entries with the vector finder when vector_entries says so.
+// Requires every bound finite and slot_size = table_slot_size(request), not
+// 0. Should a text not fit after all, the lines are drawn directly: the
+// same bytes, more slowly.
+LinePlan tabulated_plan(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
+                        bool vector_entries);
 
 // Returns how many objects' lines fit in room bytes: copies from the tables
 // move whole slots, so the last one may reach a slot beyond its text.

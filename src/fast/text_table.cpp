@@ -123,23 +123,31 @@ std::int64_t table_entries(const RunRequest& request) {
     return entries;
 }
 
-bool build_text_tables(const RunRequest& request, int threads, char* storage, TextTables& tables) {
-    assert(storage != nullptr);
-    tables.slot_size = 0;
+std::size_t table_slot_size(const RunRequest& request) {
+    std::size_t longest = 0;
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+        for (const std::uint32_t r : {std::uint32_t{0}, RANDOM_OUTPUTS - 1}) {
+            char piece[MAX_COLUMN_CHARS];
+            longest = std::max(longest,
+                               write_column_piece(q, draw_from_output(static_cast<int>(r), request.ranges[q]), piece));
+        }
+    }
+    if (longest <= SMALL_SLOT_SIZE) return SMALL_SLOT_SIZE;
+    return longest <= LARGE_SLOT_SIZE ? LARGE_SLOT_SIZE : 0;
+}
+
+bool build_text_tables(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
+                       TextTables& tables) {
+    assert(storage != nullptr && (slot_size == SMALL_SLOT_SIZE || slot_size == LARGE_SLOT_SIZE));
     std::size_t owners[QUANTITY_COUNT];
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) owners[q] = table_owner(request, q);
 
     std::size_t longest[QUANTITY_COUNT];
-    // Most texts fit small slots, which halve the memory the copies touch;
-    // one that does not sends every table to large slots.
-    for (const std::size_t slot_size : {SMALL_SLOT_SIZE, LARGE_SLOT_SIZE}) {
-        fill_tables(request, owners, storage, slot_size, threads, longest);
-        tables.slot_size = slot_size;
-        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
-            longest[q] = longest[owners[q]];
-            if (longest[q] == DOES_NOT_FIT) tables.slot_size = 0;
-        }
-        if (tables.slot_size != 0) break;
+    fill_tables(request, owners, storage, slot_size, threads, longest);
+    tables.slot_size = slot_size;
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+        longest[q] = longest[owners[q]];
+        if (longest[q] == DOES_NOT_FIT) tables.slot_size = 0;
     }
     if (tables.slot_size == 0) return false;
     tables.max_line = 0;

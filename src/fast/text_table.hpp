@@ -43,11 +43,21 @@ struct TextTables {
 // counting none. Requires every bound finite.
 std::int64_t table_entries(const RunRequest& request);
 
+// Returns the slot size of request's tables: SMALL_SLOT_SIZE when every
+// text fits a small slot, else LARGE_SLOT_SIZE when every one fits a large
+// slot, else 0 (no tables). Requires every bound finite. Decided from the
+// two ends of each range alone, before any memory is touched: the draw is
+// monotone in the output, and a text's length in its value's magnitude and
+// sign, so a column's longest text is that of one of its ends.
+std::size_t table_slot_size(const RunRequest& request);
+
 // Fills tables in storage (QUANTITY_COUNT * COLUMN_TABLE_SIZE bytes, 64-byte
-// aligned) with the texts of request's ranges and returns true, when every
-// text fits a large slot; otherwise returns false. Requires every bound
-// finite. threads threads, 1 <= threads <= MAX_THREADS, share the work. The tables point into
-// storage, which must outlive them.
-bool build_text_tables(const RunRequest& request, int threads, char* storage, TextTables& tables);
+// aligned) with the texts of request's ranges in slots of slot_size bytes,
+// slot_size = table_slot_size(request) and not 0, and returns true; returns
+// false, tables.slot_size 0, should a text not fit after all. Requires
+// every bound finite. threads threads, 1 <= threads <= MAX_THREADS, share
+// the work. The tables point into storage, which must outlive them.
+bool build_text_tables(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
+                       TextTables& tables);
 
 }  // namespace nubo

@@ -68,7 +68,8 @@ RunOutcome carry_out(const RunPlan& plan, const RunRequest& request, std::uint16
     }
     if (plan.count > 0) {
         const LinePlan lines = plan.text_tables
-                                   ? tabulated_plan(request, plan.fill_threads, workspace.tables, plan.vector_entries)
+                                   ? tabulated_plan(request, plan.slot_size, plan.fill_threads, workspace.tables,
+                                                    plan.vector_entries)
                                    : direct_plan(request);
         if (plan.workers >= 2)
             write_lines_in_parallel(lines, source, plan.count, plan.workers, workspace.blocks, out);

@@ -41,10 +41,19 @@ RunPlan plan_run(const RunRequest& request, const RunSettings& settings) {
     if (plan.domain_column < QUANTITY_COUNT) return plan;
 
     const int threads = std::clamp(settings.max_threads, 1, MAX_THREADS);
-    RunPlan means = settings.cheapest
-                        ? cheapest_plan({request.count, table_entries(request), threads}, threads,
-                                        settings.text_tables, settings.workers)
-                        : every_means(settings, threads);
+    const WorkLoad load{request.count, table_entries(request), threads};
+    RunPlan means = settings.cheapest ? cheapest_plan(load, threads, settings.text_tables, settings.workers)
+                                      : every_means(settings, threads);
+    // Whether the texts fit a slot is looked at only once tables would pay:
+    // a short run does without the look. Where none fits, the plan is made
+    // again without tables.
+    if (means.text_tables) plan.slot_size = table_slot_size(request);
+    if (means.text_tables && plan.slot_size == 0) {
+        RunSettings without_tables = settings;
+        without_tables.text_tables = false;
+        means = settings.cheapest ? cheapest_plan(load, threads, false, settings.workers)
+                                  : every_means(without_tables, threads);
+    }
     // A single object is not worth a hand-over to a worker.
     if (request.count < 2) means.workers = 0;
     plan.text_tables = means.text_tables;

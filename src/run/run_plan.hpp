@@ -30,6 +30,7 @@ struct RunPlan {
     // or no object is written.
     std::size_t domain_column = QUANTITY_COUNT;
     bool text_tables = false;
+    std::size_t slot_size = 0;  // of the text tables' entries, 0 without tables
     int fill_threads = 1;  // threads filling the tables, this one included
     int workers = 0;       // threads making blocks of lines; 0: this thread makes them all
     bool vector_entries = false;

@@ -122,6 +122,7 @@ TEST(RunPlan, PlansAreWholeValues) {
     RunPlan expected;
     expected.count = 1000000;
     expected.text_tables = true;
+    expected.slot_size = SMALL_SLOT_SIZE;
     expected.fill_threads = 4;
     expected.workers = 4;
     expected.vector_entries = has_vector_entry_finder();
@@ -139,6 +140,19 @@ TEST(RunPlan, PlansAreWholeValues) {
     domain.count = 1000000;
     domain.domain_column = 4;
     EXPECT_EQ(plan_run(bad, {.max_threads = 8, .cheapest = false}), domain);
+
+    // Texts too long for any slot: no tables, whether asked for every means
+    // or the cheapest, and decided before any memory is mapped.
+    RunRequest long_texts = workload(100000000);
+    long_texts.ranges[0] = {1e30f, 1e31f};
+    RunPlan without_tables;
+    without_tables.count = 100000000;
+    without_tables.workers = 4;
+    EXPECT_EQ(plan_run(long_texts, {.max_threads = 4, .cheapest = false}), without_tables);
+    EXPECT_EQ(plan_run(long_texts, {.max_threads = 4}), without_tables);
+    RunRequest large_slots = workload(100000000);
+    large_slots.ranges[0] = {1e20f, 1e21f};
+    EXPECT_EQ(plan_run(large_slots, {.max_threads = 4}).slot_size, LARGE_SLOT_SIZE);
 }
 
 // However many threads are asked for, a plan keeps within 1 and

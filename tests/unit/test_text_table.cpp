@@ -56,7 +56,8 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(threads);
         TextTables tables;
-        ASSERT_TRUE(build_text_tables(c.request, threads, storage.workspace.tables, tables));
+        ASSERT_EQ(table_slot_size(c.request), c.slot_size);
+        ASSERT_TRUE(build_text_tables(c.request, c.slot_size, threads, storage.workspace.tables, tables));
         EXPECT_EQ(tables.slot_size, c.slot_size);
         std::size_t longest_line = 0;
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
@@ -74,13 +75,21 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
             longest_line += longest;
         }
         EXPECT_EQ(tables.max_line, longest_line);
+        // The slot size decided from the ends of the ranges is the smallest
+        // that every text, looked at one by one, fits.
+        std::size_t longest_piece = 0;
+        for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
+            for (std::uint32_t r = 0; r < RANDOM_OUTPUTS; ++r)
+                longest_piece = std::max(longest_piece, direct_piece(q, c.request.ranges[q], r).size());
+        EXPECT_EQ(c.slot_size, longest_piece <= SMALL_SLOT_SIZE ? SMALL_SLOT_SIZE : LARGE_SLOT_SIZE);
     }
 }
 
 TEST(TextTable, ColumnsWithTheSameRangeAndLayoutShareOneTable) {
     const MappedWorkspace storage;
     TextTables tables;
-    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), 1, storage.workspace.tables, tables));
+    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), SMALL_SLOT_SIZE, 1,
+                                  storage.workspace.tables, tables));
     // Each distinct table counts once: two of 10001 entries.
     EXPECT_EQ(table_entries(request_of({0, 100}, {0, 100}, {0, 100})), 2 * 10001);
     for (std::size_t q = 1; q < QUANTITY_COUNT - 1; ++q) EXPECT_EQ(tables.columns[q].slots, tables.columns[0].slots);
@@ -112,8 +121,12 @@ TEST(TextTable, EntriesCountGridPointsOrOutputs) {
 TEST(TextTable, RefusedWhenTheTextsDoNotFit) {
     const MappedWorkspace storage;
     TextTables tables;
-    // 1e30 is written with 31 integer digits: no slot holds it.
-    EXPECT_FALSE(build_text_tables(request_of({1e30f, 1e31f}, {0, 1}, {0, 1}), 1, storage.workspace.tables, tables));
+    // 1e30 is written with 31 integer digits: no slot holds it, which the
+    // ends of the range tell before any table is built, and which building
+    // large slots finds all the same.
+    const RunRequest request = request_of({1e30f, 1e31f}, {0, 1}, {0, 1});
+    EXPECT_EQ(table_slot_size(request), 0U);
+    EXPECT_FALSE(build_text_tables(request, LARGE_SLOT_SIZE, 1, storage.workspace.tables, tables));
     EXPECT_EQ(tables.slot_size, 0U);
 }
 
