@@ -17,7 +17,7 @@
 #include "generator/format_number.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
-#include "fast/tabulated_lines.hpp"
+#include "fast/line_plan.hpp"
 #include "fast/text_table.hpp"
 #include "fast/workspace.hpp"
 #include "platform/entry_finder.hpp"

@@ -1,6 +1,6 @@
-// The working memory of a fast run: the text tables and the workers'
-// buffers. The caller owns it and hands it in; nothing here keeps storage of
-// its own between calls.
+// The working memory of the machinery that makes lines fast: the text
+// tables and the workers' buffers. The run maps it for its plan and hands it
+// in; nothing here keeps storage of its own between calls.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "fast/parallel_lines.hpp"
-#include "fast/tabulated_lines.hpp"
+#include "fast/line_plan.hpp"
 #include "generator/object_lines.hpp"
 #include "platform/memory.hpp"
 #include "platform/processors.hpp"

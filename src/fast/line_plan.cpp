@@ -1,4 +1,4 @@
-#include "fast/tabulated_lines.hpp"
+#include "fast/line_plan.hpp"
 
 #include <algorithm>
 #include <array>

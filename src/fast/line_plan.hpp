@@ -1,5 +1,6 @@
-// Object lines into memory: the inner loop of a run, free of output calls so
-// that any number of blocks of lines can be made side by side.
+// How lines are made, copied from text tables or drawn and formatted, and
+// the loop that makes them into memory: free of output calls, so that any
+// number of blocks of lines can be made side by side.
 #pragma once
 
 #include <cstddef>
