@@ -24,6 +24,8 @@ function(nubo_layer name)
   add_library(nubo_${name} STATIC ${LAYER_SOURCES})
   target_sources(nubo_${name} PUBLIC FILE_SET HEADERS BASE_DIRS ${root} FILES ${headers})
   target_link_libraries(nubo_${name} PUBLIC nubo_options nubo_records ${LAYER_PUBLIC} PRIVATE ${LAYER_PRIVATE})
+  # For what treats every layer alike (the fuzz build's instrumentation).
+  set_property(GLOBAL APPEND PROPERTY NUBO_LAYERS nubo_${name})
 endfunction()
 
 # A path that climbs out of its folder (#include "../fast/x.hpp") would
