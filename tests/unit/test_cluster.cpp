@@ -173,6 +173,36 @@ TEST(Cluster, WorkersStopAtAWriteError) {
     ::close(out.fd);
 }
 
+// The run itself ends nothing: it returns after the columns before the bad
+// one have been flushed, and says why it stopped; a failed flush of them is
+// returned beside the Domain error, for the front end to report both.
+TEST(Cluster, DomainErrorIsReturnedWithTheWriteError) {
+    RunRequest request = all_ranges(3, {0, 1});
+    request.ranges[2] = {0, NAN_BOUND};
+    struct Case {
+        const char* what;
+        const char* path;
+        int expected_error;
+    };
+    const Case cases[] = {{"memory file", nullptr, 0}, {"/dev/full", "/dev/full", ENOSPC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OutputStream out;
+        out.fd = c.path != nullptr ? ::open(c.path, O_WRONLY) : ::memfd_create("partial", 0);
+        ASSERT_GE(out.fd, 0);
+        const RunOutcome outcome = write_cluster(request, 0, out, {.max_threads = 8, .cheapest = false},
+                                                 shared_workspace());
+        EXPECT_TRUE(outcome.domain_error);
+        EXPECT_EQ(outcome.write_error, c.expected_error);
+        if (c.path == nullptr) {
+            std::string written(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
+            ASSERT_EQ(::pread(out.fd, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
+            EXPECT_EQ(written, "0.00 \t 0.01 \t");
+        }
+        ::close(out.fd);
+    }
+}
+
 TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
     struct Case {
         std::size_t column;
