@@ -1,8 +1,9 @@
 // The draw's extended precision: a 64-bit significand, the x87 exponent
 // range and round to nearest, ties to even, for every operation. Where the
 // processor's long double is that format it is used as it is; everywhere else
-// an exact software type gives the same bits. The choice is made here, at
-// compile time, from what long double is; nothing else in the tree asks.
+// the same operations are done in integer arithmetic and give the same bits.
+// The choice is made here, at compile time, from what long double is;
+// nothing else in the tree asks.
 #pragma once
 
 #include "platform/hardware_extended.hpp"

@@ -1,33 +1,347 @@
-// The x87 80-bit format in software: Boost.Multiprecision's binary float
-// with a 64-bit significand and the x87 exponent range, every operation
-// correctly rounded to nearest, ties to even. Expression templates are off,
-// so each operator rounds once, exactly where the x87 unit would.
+// The x87 80-bit format in integer arithmetic: a 64-bit significand, the
+// x87 exponent range with its subnormals, and every operation rounded once
+// to nearest, ties to even, exactly where the x87 unit rounds. Each
+// operation works on the exact result in 128 bits (the operands' 64-bit
+// significands leave room for it, or for all of it that can matter to the
+// rounding), then rounds that; so the draw costs a few nanoseconds more than
+// on the hardware, and needs nothing beyond the standard library.
+//
+// The 128-bit intermediates come in either form of platform/wide_words.hpp:
+// SoftwareExtended, what the program uses, takes the compiler's integer
+// where it has one; the tests run both forms.
 #pragma once
 
-#if !__has_include(<boost/multiprecision/cpp_bin_float.hpp>)
-#error "this processor has no x87 long double: the draw needs Boost.Multiprecision (Debian package libboost-dev)"
-#endif
-
-#include <boost/multiprecision/cpp_bin_float.hpp>
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
 
 #include "platform/extended_ops.hpp"
+#include "platform/wide_words.hpp"
 
 namespace nubo {
 
-using SoftwareExtended = boost::multiprecision::cpp_bin_float_double_extended;
+enum class ExtendedKind : std::uint8_t { finite, infinite, not_a_number };
 
-// The x87 format: 64 significand bits and exponents from -16382 to 16383 for
-// a significand in [1, 2) (Boost counts them so; C's LDBL_MAX_EXP and
-// LDBL_MIN_EXP, for a significand in [0.5, 1), are one higher).
-static_assert(std::numeric_limits<SoftwareExtended>::digits == 64);
-static_assert(std::numeric_limits<SoftwareExtended>::max_exponent == 16383);
-static_assert(std::numeric_limits<SoftwareExtended>::min_exponent == -16382);
+// The x87 format's numbers, as powers of two of a value's leading bit.
+inline constexpr int EXTENDED_DIGITS = 64;                 // significand bits, the leading one included
+inline constexpr std::int32_t X87_MAX_EXPONENT = 16383;    // the largest finite value is below 2^16384
+inline constexpr std::int32_t X87_MIN_EXPONENT = -16382;   // the smallest normal value is 2^-16382
+// Below 2^-16382 the last significand bit stays at 2^-16445: the
+// subnormals have fewer than 64 bits, down to 2^-16445 itself.
+inline constexpr std::int32_t X87_LAST_BIT_EXPONENT = X87_MIN_EXPONENT - (EXTENDED_DIGITS - 1);
 
-template <>
-struct ExtendedOps<SoftwareExtended> {
-    static SoftwareExtended truncate(const SoftwareExtended& x) { return boost::multiprecision::trunc(x); }
-    static bool is_finite(const SoftwareExtended& x) { return boost::multiprecision::isfinite(x); }
-    static double to_double(const SoftwareExtended& x) { return x.convert_to<double>(); }
+inline constexpr std::uint64_t TOP_BIT = std::uint64_t{1} << 63;
+
+// A value of the x87 format. A finite non-zero value is significand *
+// 2^exponent with bit 63 of significand set, subnormals included (their
+// trailing bits are zero), so that comparing two magnitudes is comparing
+// exponents first; zero has significand 0. W is the 128-bit form.
+template <typename W>
+struct IntegerExtended {
+    std::uint64_t significand = 0;
+    std::int32_t exponent = 0;
+    bool negative = false;
+    ExtendedKind kind = ExtendedKind::finite;
+
+    constexpr IntegerExtended() = default;
+
+    // Exactly value: every float is an x87 value.
+    constexpr IntegerExtended(float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        negative = (bits >> 31) != 0;
+        const auto field = static_cast<std::int32_t>((bits >> 23) & 0xFFu);
+        const std::uint32_t fraction = bits & 0x7FFFFFu;
+        if (field == 0xFF) {
+            kind = fraction == 0 ? ExtendedKind::infinite : ExtendedKind::not_a_number;
+            return;
+        }
+        if (field == 0 && fraction == 0) return;
+        // A normal float is (2^23 + fraction) * 2^(field - 150), a subnormal
+        // one fraction * 2^-149.
+        const std::uint64_t whole = field == 0 ? fraction : fraction | 0x800000u;
+        const int zeros = std::countl_zero(whole);
+        significand = whole << zeros;
+        exponent = (field == 0 ? -149 : field - 150) - zeros;
+    }
+
+    // Exactly value, any integer of up to 64 bits.
+    template <std::integral I>
+    constexpr IntegerExtended(I value) {
+        if (value == 0) return;
+        std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+        if constexpr (std::is_signed_v<I>) {
+            negative = value < 0;
+            if (negative) magnitude = 0 - magnitude;
+        }
+        const int zeros = std::countl_zero(magnitude);
+        significand = magnitude << zeros;
+        exponent = -zeros;
+    }
 };
+
+template <typename W>
+constexpr IntegerExtended<W> special_extended(ExtendedKind kind, bool negative) {
+    IntegerExtended<W> x;
+    x.kind = kind;
+    x.negative = negative;
+    return x;
+}
+
+template <typename W>
+constexpr IntegerExtended<W> signed_zero(bool negative) {
+    IntegerExtended<W> x;
+    x.negative = negative;
+    return x;
+}
+
+// Returns m * 2^exponent, negated when negative, rounded to the x87 format:
+// to nearest, ties to even, subnormal below 2^-16382, infinite from 2^16384.
+// m may stand for a longer exact value whose lost bits are ORed into its
+// bit 0 (sticky), provided m's leading bit is bit 65 or higher, so that the
+// sticky bit lies two places below the last bit kept.
+template <typename W>
+constexpr IntegerExtended<W> rounded(W m, std::int32_t exponent, bool negative) {
+    if (is_zero(m)) return signed_zero<W>(negative);
+    const int lead = 127 - leading_zeros(m);
+    // Keep 64 bits, or fewer where the last would fall below 2^-16445.
+    std::int32_t shift = lead - (EXTENDED_DIGITS - 1);
+    if (exponent + shift < X87_LAST_BIT_EXPONENT) shift = X87_LAST_BIT_EXPONENT - exponent;
+    std::uint64_t kept;
+    if (shift <= 0) {
+        kept = low_word(m) << -shift;  // m has at most 64 bits: exact
+    } else if (shift > 128) {
+        return signed_zero<W>(negative);  // below half the smallest subnormal
+    } else {
+        const W one = wide_from<W>(0, 1);
+        const W half = shifted_left(one, static_cast<int>(shift - 1));
+        W rest = m;
+        kept = 0;
+        if (shift < 128) {
+            kept = low_word(shifted_right(m, static_cast<int>(shift)));
+            rest = wide_difference(m, shifted_left(wide_from<W>(0, kept), static_cast<int>(shift)));
+        }
+        if (wide_less(half, rest) || (wide_equal(rest, half) && (kept & 1) != 0)) {
+            ++kept;
+            if (kept == 0) {  // carried out of 64 bits: 2^64 = 2^63 * 2
+                kept = TOP_BIT;
+                ++shift;
+            }
+        }
+        if (kept == 0) return signed_zero<W>(negative);
+    }
+    // A subnormal's kept bits may lie below bit 63; they move up exactly.
+    const int zeros = std::countl_zero(kept);
+    IntegerExtended<W> x;
+    x.negative = negative;
+    x.significand = kept << zeros;
+    x.exponent = exponent + shift - zeros;
+    if (x.exponent + (EXTENDED_DIGITS - 1) > X87_MAX_EXPONENT) return special_extended<W>(ExtendedKind::infinite, negative);
+    return x;
+}
+
+template <typename W>
+constexpr bool is_nan(const IntegerExtended<W>& x) {
+    return x.kind == ExtendedKind::not_a_number;
+}
+
+template <typename W>
+constexpr bool is_infinite(const IntegerExtended<W>& x) {
+    return x.kind == ExtendedKind::infinite;
+}
+
+template <typename W>
+constexpr bool is_zero(const IntegerExtended<W>& x) {
+    return x.kind == ExtendedKind::finite && x.significand == 0;
+}
+
+template <typename W>
+constexpr IntegerExtended<W> operator-(IntegerExtended<W> x) {
+    x.negative = !x.negative;
+    return x;
+}
+
+// Returns a + b, rounded once.
+template <typename W>
+constexpr IntegerExtended<W> operator+(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    if (a.kind != ExtendedKind::finite || b.kind != ExtendedKind::finite) {
+        if (is_nan(a) || is_nan(b) || (is_infinite(a) && is_infinite(b) && a.negative != b.negative))
+            return special_extended<W>(ExtendedKind::not_a_number, false);
+        return is_infinite(a) ? a : b;
+    }
+    // Rounding to nearest: -0 + -0 is -0, every other exact zero is +0.
+    if (a.significand == 0) return b.significand == 0 ? signed_zero<W>(a.negative && b.negative) : b;
+    if (b.significand == 0) return a;
+    const bool a_larger = a.exponent > b.exponent || (a.exponent == b.exponent && a.significand >= b.significand);
+    const IntegerExtended<W>& big = a_larger ? a : b;
+    const IntegerExtended<W>& small = a_larger ? b : a;
+    // Both significands at bits 63..126 of 128, the smaller one moved right
+    // by the gap; a carry goes to bit 127. Beyond a gap of 63 the smaller
+    // one's lost bits only count as sticky: the result then has its leading
+    // bit at 125 or above.
+    const std::int64_t gap = std::int64_t{big.exponent} - small.exponent;
+    const W big_bits = wide_from<W>(big.significand >> 1, big.significand << 63);
+    W small_bits = wide_from<W>(0, 1);
+    if (gap < 127) {
+        small_bits = shifted_right(wide_from<W>(small.significand >> 1, small.significand << 63), static_cast<int>(gap));
+        if (gap > 63 && (small.significand << (127 - gap)) != 0) small_bits = wide_or(small_bits, wide_from<W>(0, 1));
+    }
+    const W m = big.negative == small.negative ? wide_sum(big_bits, small_bits) : wide_difference(big_bits, small_bits);
+    if (is_zero(m)) return signed_zero<W>(false);
+    return rounded(m, big.exponent - 63, big.negative);
+}
+
+// Returns a - b, rounded once.
+template <typename W>
+constexpr IntegerExtended<W> operator-(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    return a + -b;
+}
+
+// Returns a * b, rounded once: the product of two 64-bit significands is
+// exact in 128 bits.
+template <typename W>
+constexpr IntegerExtended<W> operator*(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    const bool negative = a.negative != b.negative;
+    if (a.kind != ExtendedKind::finite || b.kind != ExtendedKind::finite) {
+        if (is_nan(a) || is_nan(b) || is_zero(a) || is_zero(b)) return special_extended<W>(ExtendedKind::not_a_number, false);
+        return special_extended<W>(ExtendedKind::infinite, negative);
+    }
+    if (a.significand == 0 || b.significand == 0) return signed_zero<W>(negative);
+    return rounded(wide_product<W>(a.significand, b.significand), a.exponent + b.exponent, negative);
+}
+
+// Returns floor(a * 2^66 / b) with the remainder's sticky bit, for
+// significands a and b with bit 63 set: 66 or 67 bits, one per step.
+template <typename W>
+constexpr W long_quotient(std::uint64_t a, std::uint64_t b) {
+    const W one = wide_from<W>(0, 1);
+    const W divisor = wide_from<W>(0, b);
+    W remainder = wide_from<W>(0, a);
+    W quotient = wide_from<W>(0, 0);
+    for (int step = 0; step < 67; ++step) {
+        quotient = shifted_left(quotient, 1);
+        if (!wide_less(remainder, divisor)) {
+            remainder = wide_difference(remainder, divisor);
+            quotient = wide_or(quotient, one);
+        }
+        remainder = shifted_left(remainder, 1);
+    }
+    return is_zero(remainder) ? quotient : wide_or(quotient, one);
+}
+
+// Returns a / b, rounded once. The draw divides only by 2^15 and by 100,
+// whose significands are a power of two (the quotient is exact) and 25
+// times one: a divisor with an odd part below 2^16 costs two 64-bit
+// divisions (multiplications, when the divisor is a constant), any other a
+// step per quotient bit.
+template <typename W>
+constexpr IntegerExtended<W> operator/(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    const bool negative = a.negative != b.negative;
+    if (a.kind != ExtendedKind::finite || b.kind != ExtendedKind::finite) {
+        if (is_nan(a) || is_nan(b) || (is_infinite(a) && is_infinite(b)))
+            return special_extended<W>(ExtendedKind::not_a_number, false);
+        return is_infinite(a) ? special_extended<W>(ExtendedKind::infinite, negative) : signed_zero<W>(negative);
+    }
+    if (b.significand == 0)
+        return a.significand == 0 ? special_extended<W>(ExtendedKind::not_a_number, false)
+                                  : special_extended<W>(ExtendedKind::infinite, negative);
+    if (a.significand == 0) return signed_zero<W>(negative);
+    const int twos = std::countr_zero(b.significand);
+    const std::uint64_t odd = b.significand >> twos;
+    const std::int32_t exponent = a.exponent - b.exponent - twos;
+    if (odd == 1) return rounded(wide_from<W>(0, a.significand), exponent, negative);
+    if (odd < (std::uint64_t{1} << 16)) {
+        // a * 2^48 / odd in two steps of long division; the quotient has 96
+        // bits or more.
+        const std::uint64_t first = a.significand / odd;
+        const std::uint64_t carried = (a.significand % odd) << 48;
+        const std::uint64_t second = carried / odd;  // below 2^48
+        const std::uint64_t sticky = carried % odd != 0 ? 1 : 0;
+        return rounded(wide_from<W>(first >> 16, (first << 48) | second | sticky), exponent - 48, negative);
+    }
+    return rounded(long_quotient<W>(a.significand, b.significand), a.exponent - b.exponent - 66, negative);
+}
+
+// Returns x with its fraction dropped, whatever any rounding mode says.
+template <typename W>
+constexpr IntegerExtended<W> truncated(IntegerExtended<W> x) {
+    if (x.kind != ExtendedKind::finite || x.significand == 0 || x.exponent >= 0) return x;
+    if (x.exponent <= -EXTENDED_DIGITS) return signed_zero<W>(x.negative);
+    // Bit 63 weighs 2^(63 + exponent) >= 1 here, so the result is not zero.
+    x.significand &= ~((std::uint64_t{1} << -x.exponent) - 1);
+    return x;
+}
+
+template <typename W>
+constexpr bool operator==(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    if (is_nan(a) || is_nan(b)) return false;
+    if (is_zero(a) || is_zero(b)) return is_zero(a) && is_zero(b);
+    return a.kind == b.kind && a.negative == b.negative && a.significand == b.significand && a.exponent == b.exponent;
+}
+
+template <typename W>
+constexpr bool operator<(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    if (is_nan(a) || is_nan(b)) return false;
+    if (is_infinite(a)) return a.negative && !(is_infinite(b) && b.negative);
+    if (is_infinite(b)) return !b.negative;
+    if (is_zero(a)) return !is_zero(b) && !b.negative;
+    if (is_zero(b)) return a.negative;
+    if (a.negative != b.negative) return a.negative;
+    const bool smaller = a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand);
+    const bool larger = a.exponent > b.exponent || (a.exponent == b.exponent && a.significand > b.significand);
+    return a.negative ? larger : smaller;
+}
+
+template <typename W>
+constexpr bool operator>(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    return b < a;
+}
+
+template <typename W>
+constexpr bool operator<=(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    return a < b || a == b;
+}
+
+template <typename W>
+constexpr bool operator>=(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    return b < a || a == b;
+}
+
+// Returns x rounded once to double: to nearest, ties to even, subnormal
+// below 2^-1022, infinite from 2^1024.
+template <typename W>
+constexpr double double_from(const IntegerExtended<W>& x) {
+    const std::uint64_t sign = x.negative ? TOP_BIT : 0;
+    constexpr std::uint64_t infinity = std::uint64_t{0x7FF} << 52;
+    if (is_nan(x)) return std::bit_cast<double>(infinity | (std::uint64_t{1} << 51));
+    if (is_infinite(x)) return std::bit_cast<double>(sign | infinity);
+    if (x.significand == 0) return std::bit_cast<double>(sign);
+    // Keep 53 bits, or fewer where the last would fall below 2^-1074.
+    constexpr std::int32_t last_bit_exponent = -1074;
+    std::int32_t shift = EXTENDED_DIGITS - 53;
+    if (x.exponent + shift < last_bit_exponent) shift = last_bit_exponent - x.exponent;
+    if (shift > 64) return std::bit_cast<double>(sign);
+    std::uint64_t kept = shift < 64 ? x.significand >> shift : 0;
+    const std::uint64_t rest = shift < 64 ? x.significand - (kept << shift) : x.significand;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;  // 2^53 at most
+    // kept * 2^e, e = exponent + shift: a normal double (kept from 2^52)
+    // has biased exponent e + 1075 and fraction kept - 2^52, bits
+    // ((e + 1074) << 52) + kept; a subnormal has e = -1074, and the same sum
+    // gives its bits, as it does for a carry to 2^53.
+    const std::int64_t last = std::int64_t{x.exponent} + shift;
+    if (last + 1074 + static_cast<std::int64_t>(kept >> 52) >= 0x7FF) return std::bit_cast<double>(sign | infinity);
+    return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(last + 1074) << 52) + kept));
+}
+
+template <typename W>
+struct ExtendedOps<IntegerExtended<W>> {
+    static constexpr IntegerExtended<W> truncate(const IntegerExtended<W>& x) { return truncated(x); }
+    static constexpr bool is_finite(const IntegerExtended<W>& x) { return x.kind == ExtendedKind::finite; }
+    static constexpr double to_double(const IntegerExtended<W>& x) { return double_from(x); }
+};
+
+// What the program uses where long double is not the x87 format.
+using SoftwareExtended = IntegerExtended<PlatformWide>;
 
 }  // namespace nubo
