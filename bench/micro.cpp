@@ -10,8 +10,9 @@
 
 #include "generator/draw.hpp"
 #include "platform/hardware_extended.hpp"
-#if NUBO_MICRO_SOFTWARE_EXTENDED
 #include "platform/software_extended.hpp"
+#if NUBO_MICRO_BOOST
+#include <boost/multiprecision/cpp_bin_float.hpp>
 #endif
 #include "generator/draw_arithmetic.hpp"
 #include "generator/format_number.hpp"
@@ -66,8 +67,11 @@ BENCHMARK_CAPTURE(draw_in_range, narrow_0_1, UNIT_RANGE);
 BENCHMARK_CAPTURE(draw_in_range, wide_pm1e6, WIDE_RANGE);
 
 // The draw's arithmetic in each extended type this build has: the hardware
-// x87 unit where the processor has one, the software type where Boost is
-// installed. The program uses one of them; this shows what the other costs.
+// x87 unit where the processor has one, the integer type in the form the
+// program uses (the compiler's 128-bit integer where it has one) and in
+// pairs of 64-bit words, and Boost.Multiprecision, the type the integer one
+// replaced, where it is installed. The program uses one of them; this
+// shows what the others cost.
 template <typename E>
 void draw_arithmetic(benchmark::State& state, QuantityRange range) {
     nubo::RandomSource source = nubo::seed_random(0);
@@ -81,12 +85,33 @@ void draw_hardware(benchmark::State& state, QuantityRange range) {
 BENCHMARK_CAPTURE(draw_hardware, position_0_100, POSITION_RANGE);
 BENCHMARK_CAPTURE(draw_hardware, wide_pm1e6, WIDE_RANGE);
 #endif
-#if NUBO_MICRO_SOFTWARE_EXTENDED
-void draw_software(benchmark::State& state, QuantityRange range) {
+void draw_integer(benchmark::State& state, QuantityRange range) {
     draw_arithmetic<nubo::SoftwareExtended>(state, range);
 }
-BENCHMARK_CAPTURE(draw_software, position_0_100, POSITION_RANGE);
-BENCHMARK_CAPTURE(draw_software, wide_pm1e6, WIDE_RANGE);
+BENCHMARK_CAPTURE(draw_integer, position_0_100, POSITION_RANGE);
+BENCHMARK_CAPTURE(draw_integer, wide_pm1e6, WIDE_RANGE);
+void draw_integer_word_pair(benchmark::State& state, QuantityRange range) {
+    draw_arithmetic<nubo::IntegerExtended<nubo::WordPair>>(state, range);
+}
+BENCHMARK_CAPTURE(draw_integer_word_pair, position_0_100, POSITION_RANGE);
+BENCHMARK_CAPTURE(draw_integer_word_pair, wide_pm1e6, WIDE_RANGE);
+#if NUBO_MICRO_BOOST
+}  // namespace
+
+template <>
+struct nubo::ExtendedOps<boost::multiprecision::cpp_bin_float_double_extended> {
+    using E = boost::multiprecision::cpp_bin_float_double_extended;
+    static E truncate(const E& x) { return boost::multiprecision::trunc(x); }
+    static bool is_finite(const E& x) { return boost::multiprecision::isfinite(x); }
+    static double to_double(const E& x) { return x.convert_to<double>(); }
+};
+
+namespace {
+void draw_boost(benchmark::State& state, QuantityRange range) {
+    draw_arithmetic<boost::multiprecision::cpp_bin_float_double_extended>(state, range);
+}
+BENCHMARK_CAPTURE(draw_boost, position_0_100, POSITION_RANGE);
+BENCHMARK_CAPTURE(draw_boost, wide_pm1e6, WIDE_RANGE);
 #endif
 
 void format_fixed(benchmark::State& state, QuantityRange range) {

@@ -9,6 +9,9 @@ option(NUBO_BENCH "Build the benchmarks and the printf reference under bench/" O
 option(NUBO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(NUBO_TEST_CLOCK "Build nubo_frozen_clock, the preload library that freezes the clock for tests and benchmarks, even without BUILD_TESTING" OFF)
 option(NUBO_PORTABLE_FALLBACKS "Build every platform piece from its portable fallback (software extended arithmetic, scalar entry finder, std::atomic waits, ...), as on an unknown system" OFF)
+# The one piece alone, so that what it costs can be measured apart from the
+# others' fallbacks.
+option(NUBO_SOFTWARE_EXTENDED "Take the software extended arithmetic even where long double is the x87 format" OFF)
 
 if(NUBO_SANITIZE AND NUBO_SANITIZE_THREAD)
   message(FATAL_ERROR "NUBO_SANITIZE and NUBO_SANITIZE_THREAD cannot be combined")

@@ -101,42 +101,62 @@ constexpr IntegerExtended<W> signed_zero(bool negative) {
 // bit 0 (sticky), provided m's leading bit is bit 65 or higher, so that the
 // sticky bit lies two places below the last bit kept.
 template <typename W>
+constexpr IntegerExtended<W> rounded_subnormal(W m, std::int32_t exponent, bool negative);
+
+// Returns m * 2^exponent, negated when negative, rounded to the x87 format:
+// to nearest, ties to even, subnormal below 2^-16382, infinite from 2^16384.
+// m may stand for a longer exact value whose lost bits are ORed into its
+// bit 0 (sticky), provided m's leading bit is bit 65 or higher, so that the
+// sticky bit lies two places below the last bit kept.
+template <typename W>
 constexpr IntegerExtended<W> rounded(W m, std::int32_t exponent, bool negative) {
     if (is_zero(m)) return signed_zero<W>(negative);
-    const int lead = 127 - leading_zeros(m);
-    // Keep 64 bits, or fewer where the last would fall below 2^-16445.
-    std::int32_t shift = lead - (EXTENDED_DIGITS - 1);
-    if (exponent + shift < X87_LAST_BIT_EXPONENT) shift = X87_LAST_BIT_EXPONENT - exponent;
-    std::uint64_t kept;
+    // With the leading bit moved to bit 127 the high word is what is kept
+    // and the low word what is dropped, half of the last place being 2^63.
+    const int zeros = leading_zeros(m);
+    const std::int32_t last = exponent + 64 - zeros;
+    if (last < X87_LAST_BIT_EXPONENT) return rounded_subnormal(m, exponent, negative);
+    const W normal = shifted_left(m, zeros);
+    std::uint64_t kept = high_word(normal);
+    const std::uint64_t rest = low_word(normal);
+    // Without branches: the rounding goes either way about as often.
+    kept += static_cast<std::uint64_t>((rest > TOP_BIT) | ((rest == TOP_BIT) & ((kept & 1) != 0)));
+    // A carry out of 64 bits leaves 0: the value is 2^64 = 2^63 * 2.
+    const bool carried = kept == 0;
+    IntegerExtended<W> x;
+    x.negative = negative;
+    x.significand = kept | (static_cast<std::uint64_t>(carried) << 63);
+    x.exponent = last + static_cast<std::int32_t>(carried);
+    if (x.exponent + (EXTENDED_DIGITS - 1) > X87_MAX_EXPONENT) return special_extended<W>(ExtendedKind::infinite, negative);
+    return x;
+}
+
+// rounded() for a result below 2^-16382, whose last bit stays at 2^-16445.
+template <typename W>
+constexpr IntegerExtended<W> rounded_subnormal(W m, std::int32_t exponent, bool negative) {
+    const std::int32_t shift = X87_LAST_BIT_EXPONENT - exponent;  // bits dropped, more than 64 - leading zeros
+    if (shift > 128) return signed_zero<W>(negative);  // below half the smallest subnormal
+    std::uint64_t kept = 0;
+    W rest = m;
     if (shift <= 0) {
         kept = low_word(m) << -shift;  // m has at most 64 bits: exact
-    } else if (shift > 128) {
-        return signed_zero<W>(negative);  // below half the smallest subnormal
-    } else {
-        const W one = wide_from<W>(0, 1);
-        const W half = shifted_left(one, static_cast<int>(shift - 1));
-        W rest = m;
-        kept = 0;
-        if (shift < 128) {
-            kept = low_word(shifted_right(m, static_cast<int>(shift)));
-            rest = wide_difference(m, shifted_left(wide_from<W>(0, kept), static_cast<int>(shift)));
-        }
-        if (wide_less(half, rest) || (wide_equal(rest, half) && (kept & 1) != 0)) {
-            ++kept;
-            if (kept == 0) {  // carried out of 64 bits: 2^64 = 2^63 * 2
-                kept = TOP_BIT;
-                ++shift;
-            }
-        }
-        if (kept == 0) return signed_zero<W>(negative);
+        rest = wide_from<W>(0, 0);
+    } else if (shift < 128) {
+        kept = low_word(shifted_right(m, static_cast<int>(shift)));
+        rest = wide_difference(m, shifted_left(wide_from<W>(0, kept), static_cast<int>(shift)));
     }
-    // A subnormal's kept bits may lie below bit 63; they move up exactly.
+    if (shift > 0) {
+        const W half = shifted_left(wide_from<W>(0, 1), static_cast<int>(shift - 1));
+        if (wide_less(half, rest) || (wide_equal(rest, half) && (kept & 1) != 0)) ++kept;  // below 2^64 still
+    }
+    if (kept == 0) return signed_zero<W>(negative);
+    // The kept bits lie below bit 63 (or reach it by a carry); they move up
+    // exactly.
     const int zeros = std::countl_zero(kept);
     IntegerExtended<W> x;
     x.negative = negative;
     x.significand = kept << zeros;
-    x.exponent = exponent + shift - zeros;
-    if (x.exponent + (EXTENDED_DIGITS - 1) > X87_MAX_EXPONENT) return special_extended<W>(ExtendedKind::infinite, negative);
+    x.exponent = X87_LAST_BIT_EXPONENT - zeros;
     return x;
 }
 
@@ -324,7 +344,7 @@ constexpr double double_from(const IntegerExtended<W>& x) {
     std::uint64_t kept = shift < 64 ? x.significand >> shift : 0;
     const std::uint64_t rest = shift < 64 ? x.significand - (kept << shift) : x.significand;
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;  // 2^53 at most
+    kept += static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((kept & 1) != 0)));  // 2^53 at most
     // kept * 2^e, e = exponent + shift: a normal double (kept from 2^52)
     // has biased exponent e + 1075 and fraction kept - 2^52, bits
     // ((e + 1074) << 52) + kept; a subnormal has e = -1074, and the same sum

@@ -50,16 +50,15 @@ constexpr WordPair wide_product<WordPair>(std::uint64_t a, std::uint64_t b) {
 
 // Returns x * 2^n mod 2^128; requires 0 <= n < 128.
 constexpr WordPair shifted_left(WordPair x, int n) {
-    if (n == 0) return x;
     if (n >= 64) return {x.low << (n - 64), 0};
-    return {(x.high << n) | (x.low >> (64 - n)), x.low << n};
+    // x.low >> (64 - n) in two steps, which n = 0 leaves defined.
+    return {(x.high << n) | ((x.low >> 1) >> (63 - n)), x.low << n};
 }
 
 // Returns floor(x / 2^n); requires 0 <= n < 128.
 constexpr WordPair shifted_right(WordPair x, int n) {
-    if (n == 0) return x;
     if (n >= 64) return {0, x.high >> (n - 64)};
-    return {x.high >> n, (x.low >> n) | (x.high << (64 - n))};
+    return {x.high >> n, (x.low >> n) | ((x.high << 1) << (63 - n))};
 }
 
 constexpr WordPair wide_sum(WordPair a, WordPair b) {
