@@ -27,9 +27,9 @@ for arg in "$@"; do
 done
 ((${#arches[@]} > 0)) || arches=(aarch64 s390x)
 
-# What a fresh Debian machine lacks for this: the cross compilers, qemu-user
-# and Boost.Multiprecision, which the software extended arithmetic of every
-# target without the x87 format is built on.
+# What a fresh Debian machine lacks for this: the cross compilers and
+# qemu-user. (Boost.Multiprecision, where installed, adds the second oracle
+# of the software extended arithmetic to the unit tests.)
 missing=()
 need_program() {
   command -v "$1" >/dev/null 2>&1 || [[ " ${missing[*]} " == *" $2 "* ]] || missing+=("$2")
@@ -42,7 +42,6 @@ for arch in "${arches[@]}"; do
   need_program "$arch-linux-gnu-g++" "g++-${arch//_/-}-linux-gnu"
   need_program "qemu-$arch" qemu-user
 done
-[[ -f /usr/include/boost/multiprecision/cpp_bin_float.hpp ]] || missing+=(libboost-dev)
 if ((${#missing[@]} > 0)); then
   echo "skipped: the cross builds need Debian package(s) ${missing[*]}"
   exit "$SKIPPED"
