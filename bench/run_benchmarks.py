@@ -24,6 +24,11 @@ own build directory, then, in one sitting:
   9 curve     time against count, 1 to 10^7 objects, for nubo, nubo_reference
               and cat of the same bytes, drawn with gnuplot into a PNG
               (--curve-png; data beside it as .dat)
+ 10 software  nubo built with the software extended arithmetic against nubo,
+              at 100, 10^3, 10^5 and 10^6 objects, >/dev/null: what the
+              processors without the x87 format pay (built apart, with
+              NUBO_SOFTWARE_EXTENDED=ON, in BUILD_DIR-software; --software
+              PATH measures that build instead)
 
 --cpus LIST pins the benchmark, and so every process it starts, to those
 processors (as taskset -c LIST would), for the figures of a small machine.
@@ -104,7 +109,7 @@ SEED0_WORKLOAD_3 = (
     b"69.82 \t 56.43 \t 4.15 \t -6.70 \t 6.31 \t 3.71 \t 1.531100e+02 \t4\n"
 )
 
-TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup", "sizes", "curve")
+TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup", "sizes", "curve", "software")
 
 SIZES_COUNTS = (1, 10, 100, 300, 1000, 3000, 10000)
 CURVE_COUNTS = tuple(10 ** k for k in range(8))
@@ -472,6 +477,42 @@ def measure_sizes(runner, nubo, reference, scale, figures):
                       "goal <= %.1f" % SIZES_GOAL, lambda x: x <= SIZES_GOAL)
 
 
+SOFTWARE_GOAL = 1.15    # software extended build over nubo at every count of SOFTWARE_COUNTS, at most
+SOFTWARE_COUNTS = (100, 1000, 10 ** 5, 10 ** 6)
+SOFTWARE_SECONDS = 6.0
+
+
+def measure_software(runner, nubo, software, build_dir, scale, figures):
+    """10: nubo with the software extended arithmetic (the integer type that
+    every processor without the x87 format uses) against nubo, whole runs
+    at SOFTWARE_COUNTS objects, paired. Builds that nubo with
+    NUBO_SOFTWARE_EXTENDED=ON, the one piece taken from its fallback, in
+    build_dir + "-software" unless software names one."""
+    print("10 software: nubo with the software extended arithmetic  vs  nubo, >/dev/null", flush=True)
+    if software is None:
+        software_dir = build_dir.rstrip("/") + "-software"
+        steps = [
+            ["cmake", "-S", REPO_ROOT, "-B", software_dir, "-DCMAKE_BUILD_TYPE=Release",
+             "-DBUILD_TESTING=OFF", "-DNUBO_SOFTWARE_EXTENDED=ON"],
+            ["cmake", "--build", software_dir, "-j", str(min(8, os.cpu_count() or 1)), "--target", "nubo"],
+        ]
+        for step in steps:
+            print("    $ " + " ".join(step), flush=True)
+            result = subprocess.run(step, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT)
+            if result.returncode != 0:
+                sys.stdout.write(result.stdout.decode(errors="replace"))
+                raise MeasureError("the software extended build failed (status %d)" % result.returncode)
+        software = os.path.join(software_dir, "nubo")
+    for count in SOFTWARE_COUNTS:
+        args = make_args(count, WORKLOAD_RANGES)
+        probe = runner.time_alone([software] + args) + runner.time_alone([nubo] + args)
+        compare_alone(runner, figures, 10, "software", ("software extended %d" % count, [software] + args),
+                      ("nubo %d" % count, [nubo] + args),
+                      pairs_for(probe, SOFTWARE_SECONDS * scale), "x nubo at %7d" % count,
+                      "goal <= %.2f" % SOFTWARE_GOAL, lambda x: x <= SOFTWARE_GOAL)
+
+
 CURVE_PLOT = """\
 set terminal pngcairo size 900,600 font ",11"
 set output "{png}"
@@ -701,6 +742,8 @@ def parse_arguments():
                              + " (default all but curve, which takes a few minutes)")
     parser.add_argument("--cpus", help="run on these processors only, as taskset -c LIST: "
                                        "for instance 0,1 for the figures of a two-core machine")
+    parser.add_argument("--software", help="for figure 10, measure this nubo built with "
+                                           "NUBO_SOFTWARE_EXTENDED=ON instead of building one")
     parser.add_argument("--curve-png", default=None,
                         help="where the curve's picture goes (default cost_curve.png in the "
                              "build directory)")
@@ -798,6 +841,9 @@ def main():
                 if "curve" in timed:
                     measure_curve(runner, nubo, reference, cat, directory, os.path.abspath(options.curve_png),
                                   scale, figures)
+                if "software" in timed:
+                    measure_software(runner, nubo, options.software and os.path.abspath(options.software),
+                                     os.path.abspath(options.build_dir), scale, figures)
     except MeasureError as error:
         figures.show()
         print("error: %s" % error)

@@ -192,9 +192,12 @@ constexpr IntegerExtended<W> operator+(const IntegerExtended<W>& a, const Intege
     // Rounding to nearest: -0 + -0 is -0, every other exact zero is +0.
     if (a.significand == 0) return b.significand == 0 ? signed_zero<W>(a.negative && b.negative) : b;
     if (b.significand == 0) return a;
-    const bool a_larger = a.exponent > b.exponent || (a.exponent == b.exponent && a.significand >= b.significand);
-    const IntegerExtended<W>& big = a_larger ? a : b;
-    const IntegerExtended<W>& small = a_larger ? b : a;
+    // Which is larger in magnitude decides the order, and it changes from
+    // draw to draw: bitwise operations and selects rather than branches.
+    const bool a_larger =
+        (a.exponent > b.exponent) | ((a.exponent == b.exponent) & (a.significand >= b.significand));
+    const IntegerExtended<W> big = a_larger ? a : b;
+    const IntegerExtended<W> small = a_larger ? b : a;
     // Both significands at bits 63..126 of 128, the smaller one moved right
     // by the gap; a carry goes to bit 127. Beyond a gap of 63 the smaller
     // one's lost bits only count as sticky: the result then has its leading
