@@ -32,6 +32,9 @@ if(CMAKE_USE_PTHREADS_INIT AND NOT NUBO_PORTABLE_FALLBACKS)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_portable.cpp)
 endif()
+# The write is the system's own call in every build, the portable one
+# included.
+list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_posix.cpp)
 
 # Where the extended arithmetic comes from, said at configure time: a build
 # never takes the software path without saying so.

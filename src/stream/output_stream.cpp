@@ -1,24 +1,10 @@
 #include "stream/output_stream.hpp"
 
-#include <cerrno>
 #include <cstring>
 
 #include <unistd.h>
 
 namespace nubo {
-
-int write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
 
 bool flush_output(OutputStream& out) {
     if (out.error == 0 && out.length > 0) out.error = write_all(out.fd, out.buffer, out.length);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/write.hpp"
+
 namespace nubo {
 
 // 64 KiB fills the default Linux pipe in one write without waiting for the
@@ -30,10 +32,6 @@ inline int output_fd(const OutputStream& out) { return out.fd; }
 
 // Returns how many bytes the buffer has room for before it must be flushed.
 inline std::size_t output_room(const OutputStream& out) { return OUTPUT_BUFFER_SIZE - out.length; }
-
-// Writes all size bytes of data to fd, retrying short and interrupted
-// writes. Returns 0, or the errno of the write that failed.
-int write_all(int fd, const char* data, std::size_t size);
 
 // Sends the buffered bytes to fd and empties the buffer. Returns true when
 // every byte written to out so far has reached fd.

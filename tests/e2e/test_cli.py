@@ -1043,15 +1043,6 @@ def write_error(reason):
     return b"nubo: write error: " + reason + b"\n"
 
 
-def pipe_contents(read_end):
-    data = []
-    while True:
-        chunk = os.read(read_end, 65536)
-        if not chunk:
-            return b"".join(data)
-        data.append(chunk)
-
-
 class TruncatedOutput(NuboTestCase):
     """Output cut short by the destination is never passed off as a whole
     table: the status is not 0 and what arrived is a prefix of the table."""
@@ -1109,25 +1100,6 @@ class TruncatedOutput(NuboTestCase):
             with self.subTest(name):
                 self.assertEqual(self.run_with_size_limit(args, limit, True),
                                  (stdout, stderr, status))
-
-    def test_full_nonblocking_pipe(self):
-        # A reader that hands over a non-blocking pipe and reads only after
-        # the run: the pipe fills and the next write is refused.
-        read_end, write_end = os.pipe()
-        try:
-            os.set_blocking(write_end, False)
-            result = run_nubo(self.args, seed=0, stdout=write_end)
-            os.close(write_end)
-            write_end = None
-            data = pipe_contents(read_end)
-        finally:
-            os.close(read_end)
-            if write_end is not None:
-                os.close(write_end)
-        self.assertEqual(result.stderr, write_error(b"Resource temporarily unavailable"))
-        self.assertEqual(result.returncode, 1)
-        self.assertLess(len(data), len(self.table))
-        self.assertEqual(data, self.table[:len(data)])
 
     def test_pipe_closed_before_the_run(self):
         # The reader is gone before the first write. With SIGPIPE at its
@@ -1189,6 +1161,112 @@ class TruncatedOutput(NuboTestCase):
                 # Nothing reaches this pipe: the table goes to the full device
                 # and the other runs end before their first column.
                 self.assertEqual((result.stdout, result.returncode), (b"", status))
+
+
+class NonBlockingOutput(NuboTestCase):
+    """A parent may hand nubo its end of a pipe with O_NONBLOCK set: a full
+    pipe is then waited on, without spinning, until the reader drains it or
+    goes away."""
+
+    LATE = 0.3  # seconds the reader sleeps before its first read
+
+    def one_processor(self):
+        first = min(os.sched_getaffinity(0))
+        return lambda: os.sched_setaffinity(0, {first})
+
+    def start_into_nonblocking_pipe(self, args, preexec=None):
+        """Starts nubo with stdout on a non-blocking pipe. Returns the process,
+        the pipe's read end and a file that collects stderr."""
+        read_end, write_end = os.pipe()
+        os.set_blocking(write_end, False)
+        err = tempfile.TemporaryFile()
+        try:
+            proc = subprocess.Popen(nubo_argv(args), env=clock_env(4242), stdin=subprocess.DEVNULL,
+                                    stdout=write_end, stderr=err, preexec_fn=preexec)
+        finally:
+            os.close(write_end)
+        return proc, read_end, err
+
+    @staticmethod
+    def finish(proc, err):
+        """Waits for proc; returns its status (negative for a signal), the
+        processor time it used in seconds, and its stderr."""
+        _, wait_status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(wait_status)
+        err.seek(0)
+        text = err.read()
+        err.close()
+        return proc.returncode, usage.ru_utime + usage.ru_stime, text
+
+    def test_late_and_slow_reader_gets_the_whole_table(self):
+        # 10 objects fit the pipe; 10^4 (600 KB) and 10^6 (62 MB) fill it
+        # many times over, from the writer thread of a run on workers and
+        # from the single thread of a run on one processor. The reader starts
+        # late and then pauses now and then, so that nubo waits again and
+        # again; what arrives must be the table of the same run into a file.
+        for count in (10, 10 ** 4, 10 ** 6):
+            args = make_args(count, WORKLOAD)
+            with tempfile.TemporaryFile() as out:
+                quiet = subprocess.run(nubo_argv(args), env=clock_env(4242), stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.PIPE, timeout=TIMEOUT)
+                self.assertEqual((quiet.stderr, quiet.returncode), (b"", 0))
+                out.seek(0)
+                expected = hashlib.sha256(out.read()).hexdigest(), out.tell()
+            for processors, preexec in (("all", None), ("one", self.one_processor())):
+                with self.subTest(count=count, processors=processors):
+                    proc, read_end, err = self.start_into_nonblocking_pipe(args, preexec)
+                    hashed, length = hashlib.sha256(), 0
+                    try:
+                        time.sleep(self.LATE)
+                        for reads in itertools.count():
+                            chunk = os.read(read_end, 65536)
+                            if not chunk:
+                                break
+                            hashed.update(chunk)
+                            length += len(chunk)
+                            if reads % 64 == 0:
+                                time.sleep(0.002)
+                    finally:
+                        os.close(read_end)
+                        status, _, stderr = self.finish(proc, err)
+                    self.assertEqual((stderr, status), (b"", 0))
+                    self.assertEqual((hashed.hexdigest(), length), expected)
+
+    def test_reader_that_goes_away_while_nubo_waits(self):
+        # The reader never reads: nubo fills the pipe and waits, using no
+        # processor time while it does, until the reader closes its end. Then
+        # it ends as on any broken pipe: quietly by SIGPIPE, or, with SIGPIPE
+        # ignored, with the write error and status 1.
+        wait = 0.5
+        args = make_args(10 ** 4, WORKLOAD)
+
+        def ignore_sigpipe(also=None):
+            def preexec():
+                signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+                if also:
+                    also()
+            return preexec
+
+        cases = [
+            ("default", None, (b"", -signal.SIGPIPE)),
+            ("ignored", ignore_sigpipe(), (write_error(b"Broken pipe"), 1)),
+            ("ignored, one processor", ignore_sigpipe(self.one_processor()), (write_error(b"Broken pipe"), 1)),
+        ]
+        for name, preexec, expected in cases:
+            with self.subTest(sigpipe=name):
+                proc, read_end, err = self.start_into_nonblocking_pipe(args, preexec)
+                try:
+                    time.sleep(wait)
+                    # Asked without reaping it, so that finish gets its usage.
+                    still_waiting = os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None
+                finally:
+                    os.close(read_end)
+                    status, cpu_seconds, stderr = self.finish(proc, err)
+                self.assertTrue(still_waiting, "nubo ended before its reader went away")
+                self.assertEqual((stderr, status), expected)
+                if not EMULATOR:
+                    # A writer that retried at once would spend the whole wait.
+                    self.assertLess(cpu_seconds, wait / 2)
 
 
 # ---------------------------------------------------------------------------

@@ -1,0 +1,44 @@
+// write(2), whose count is a size_t, and poll(2) for a descriptor that a
+// parent left non-blocking.
+#include "platform/write.hpp"
+
+#include <cerrno>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace nubo {
+namespace {
+
+// Waits until fd can take more bytes, or has an error or hang-up that the
+// next write will report. Returns false when poll itself fails.
+bool wait_until_writable(int fd) {
+    pollfd entry{fd, POLLOUT, 0};
+    for (;;) {
+        if (::poll(&entry, 1, -1) >= 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+int write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            // A parent (a process manager, a language runtime) may hand on
+            // its own end of a pipe with O_NONBLOCK set. Clearing the flag
+            // would change the descriptor it shares with that parent; the
+            // reader is only slow, so wait for it.
+            if ((error == EAGAIN || error == EWOULDBLOCK) && wait_until_writable(fd)) continue;
+            return error;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace nubo
