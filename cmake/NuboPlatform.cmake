@@ -22,10 +22,10 @@ else()
 endif()
 if(NUBO_ON_LINUX)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_linux.cpp src/platform/pipe_linux.cpp
-       src/platform/processors_linux.cpp src/platform/thread_wait_linux.cpp)
+       src/platform/processors_linux.cpp src/platform/stack_linux.cpp src/platform/thread_wait_linux.cpp)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_portable.cpp src/platform/pipe_portable.cpp
-       src/platform/processors_portable.cpp src/platform/thread_wait_portable.cpp)
+       src/platform/processors_portable.cpp src/platform/stack_portable.cpp src/platform/thread_wait_portable.cpp)
 endif()
 if(CMAKE_USE_PTHREADS_INIT AND NOT NUBO_PORTABLE_FALLBACKS)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_posix.cpp)

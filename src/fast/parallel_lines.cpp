@@ -147,7 +147,12 @@ std::size_t block_size(int workers) {
 int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int64_t count, int workers,
                             char* blocks, OutputStream& out) {
     assert(workers >= 2 && workers <= MAX_THREADS && blocks != nullptr);
-    Pipeline pipeline;
+    // The hand-over state and the thread handles, 1.5 KiB, are static
+    // rather than on the caller's stack, which is the main thread's and may
+    // have been made small: what is left of it goes to starting the threads.
+    static Pipeline pipeline;
+    static ThreadGroup threads;
+    pipeline.stop.store(false);
     pipeline.plan = &plan;
     pipeline.first_state = source.state;
     pipeline.count = count;
@@ -167,7 +172,6 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
     }
 
     widen_pipe(output_fd(out), LONG_RUN_PIPE_SIZE);
-    ThreadGroup threads;
     const int started = start_threads(threads, 0, workers, run_worker, &pipeline);
     // Blocks are dealt out by worker number, so the blocks of a worker that
     // could not be started are made here, when their turn comes.

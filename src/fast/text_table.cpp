@@ -99,9 +99,14 @@ void fill_part(void* context, int part) {
 void fill_tables(const RunRequest& request, const std::size_t* owners, char* storage, std::size_t slot_size,
                  int threads, std::size_t* longest) {
     assert(threads >= 1 && threads <= MAX_THREADS);
+    // The job and the thread handles, 800 bytes, are static rather than on
+    // the caller's stack, which is the main thread's and may have been made
+    // small: what is left of it goes to starting the threads. One call at a
+    // time, as a run makes.
+    static FillJob job;
+    static ThreadGroup helpers;
     // One part of the entries to a thread.
-    FillJob job{&request, owners, storage, slot_size, threads, {}};
-    ThreadGroup helpers;
+    job = {&request, owners, storage, slot_size, threads, {}};
     const int started = start_threads(helpers, 1, job.parts, fill_part, &job);
     // Parts whose thread could not be started are filled here.
     for (int part = 0; part < job.parts; ++part)

@@ -56,7 +56,8 @@ std::size_t table_slot_size(const RunRequest& request);
 // slot_size = table_slot_size(request) and not 0, and returns true; returns
 // false, tables.slot_size 0, should a text not fit after all. Requires
 // every bound finite. threads threads, 1 <= threads <= MAX_THREADS, share
-// the work. The tables point into storage, which must outlive them.
+// the work. The tables point into storage, which must outlive them. One
+// call at a time: the state shared with the threads is static.
 bool build_text_tables(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
                        TextTables& tables);
 

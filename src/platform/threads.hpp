@@ -14,6 +14,14 @@ inline constexpr int MAX_THREADS = 8;
 // locals, and a small stack keeps a run within tight address-space limits.
 inline constexpr std::size_t THREAD_STACK_SIZE = 256 * 1024;
 
+// What start_threads may need of its caller's stack, with room to spare:
+// the C library's and the loader's frames for a thread's stack and its
+// thread-local storage, and the whole vector register state that the
+// loader saves there when it binds one of the C library's own calls on
+// first use (2.7 KB with AVX-512). A run's deepest thread start reaches
+// 4.2 KiB below its entry on x86-64 with AVX-512 and glibc 2.36.
+inline constexpr std::size_t THREAD_START_STACK = 16 * 1024;
+
 using ThreadBody = void (*)(void* context, int index);
 
 // The threads of one start_threads call. Plain data: the handles are the

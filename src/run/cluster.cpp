@@ -9,6 +9,8 @@
 #include "generator/object_lines.hpp"
 #include "platform/memory.hpp"
 #include "platform/processors.hpp"
+#include "platform/stack.hpp"
+#include "platform/threads.hpp"
 
 namespace nubo {
 namespace {
@@ -89,7 +91,11 @@ RunOutcome generate_cluster(const RunRequest& request) {
     // Standard output's buffer, static rather than on a stack that a limit
     // may have made small; the buffer needs no clearing.
     static OutputStream out;
-    RunSettings settings{.max_threads = available_processors()};
+    // Threads are started from this thread, whose stack a limit may have
+    // left too small for that: the run then goes without them.
+    const int processors = available_processors();
+    const bool threads_fit = processors < 2 || main_stack_room() >= THREAD_START_STACK;
+    RunSettings settings{.max_threads = threads_fit ? processors : 1};
     RunPlan plan = plan_run(request, settings);
     // Working memory, mapped only when the plan uses it. The system may
     // refuse it under an address-space limit: the run is then planned again
