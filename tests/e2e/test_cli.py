@@ -2,6 +2,7 @@
 """End-to-end tests of the nubo executable.
 
 Usage: python3 test_cli.py --nubo PATH/TO/nubo --clock-lib PATH/TO/libnubo_frozen_clock.so
+                          --empty-program PATH/TO/nubo_test_empty_program
                           [--emulator 'qemu-ARCH;-L;/usr/ARCH-linux-gnu'] [unittest options]
 
 The random source is seeded from the clock, so every run that draws is made
@@ -52,6 +53,7 @@ def _take_option(name):
 
 NUBO = None
 CLOCK_LIB = None
+EMPTY_PROGRAM = None  # a C program that does nothing, the floor of a process's stack
 EMULATOR = []
 
 TIMEOUT = 60  # seconds for any single run; the slowest writes 70000 lines
@@ -1412,6 +1414,110 @@ class TightLimits(NuboTestCase):
                     self.assertIn(result, tables)
 
 
+class StackFloor(NuboTestCase):
+    """nubo needs no more stack than a C program that does nothing: at the
+    smallest stack limit at which that program starts every time, with the
+    same arguments and an environment of 4 KB, nubo writes the right table
+    every time, for a short run and a long one. The arguments, the
+    environment and the loader's own work count against the limit; the
+    kernel also moves the stack's start down by up to a few KiB at random,
+    so each limit is tried many times."""
+
+    RUNS = 300
+    ENVIRONMENT = {"PAD": "x" * 4000}
+    SHORT, LONG = 10, 10 ** 7
+    LONG_TABLES = 2     # long runs whose table is compared; the rest only end well
+    AT_ONCE = 4         # long runs started side by side
+    SANITIZER_STACK = 64 * 1024  # what a sanitizer's runtime needs besides
+
+    @classmethod
+    def setUpClass(cls):
+        if EMULATOR:
+            raise unittest.SkipTest("under an emulator the limit would bind the emulator itself")
+        # Both programs under the same name in folders of the same length,
+        # since the kernel puts the name on the stack too.
+        cls.tmp = tempfile.mkdtemp(prefix="nubo-floor-")
+        cls.nubo = os.path.join(cls.tmp, "a", "nubo")
+        cls.empty = os.path.join(cls.tmp, "b", "nubo")
+        for source, copy in ((NUBO, cls.nubo), (EMPTY_PROGRAM, cls.empty)):
+            os.mkdir(os.path.dirname(copy))
+            shutil.copy(source, copy)
+        cls.env = dict(cls.ENVIRONMENT)
+        cls.env.update((name, value) for name, value in os.environ.items() if name.endswith("SAN_OPTIONS"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    @staticmethod
+    def stack_limit(size):
+        def preexec():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_STACK, (size, size))
+        return preexec
+
+    def starts_every_time(self, argv, size):
+        for _ in range(self.RUNS):
+            result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, preexec_fn=self.stack_limit(size), timeout=TIMEOUT)
+            if result.returncode != 0:
+                return False
+        return True
+
+    def floor(self, args):
+        """The smallest limit, in pages, at which the empty program with
+        args starts RUNS times of RUNS."""
+        page = os.sysconf("SC_PAGE_SIZE")
+        for size in range(2 * page, 1024 * 1024, page):
+            if self.starts_every_time([self.empty] + args, size):
+                return size
+        self.fail("the empty program does not start under a 1 MiB stack")
+
+    def frozen_table(self, count, reading, cache):
+        """The digest and length of the table of a run at clock reading,
+        made under the default limit."""
+        if reading not in cache:
+            env = clock_env(seed=reading & 0xFFFF)
+            digest, length, err, status = _stream_digest(nubo_argv(make_args(count, WORKLOAD)), env, None)
+            self.assertEqual((err, status), (b"", 0))
+            cache[reading] = digest, length
+        return cache[reading]
+
+    def assertRightTable(self, count, size, cache):
+        """One run with the real clock under the limit: its table is the one
+        of a second read around it."""
+        before = int(time.time())
+        digest, length, err, status = _stream_digest([self.nubo] + make_args(count, WORKLOAD), self.env,
+                                                     self.stack_limit(size))
+        after = int(time.time())
+        self.assertEqual((err, status), (b"", 0))
+        self.assertIn((digest, length), [self.frozen_table(count, reading, cache)
+                                         for reading in range(before, after + 1)])
+
+    def test_nubo_runs_at_the_floor_of_an_empty_program(self):
+        size = self.floor(make_args(self.SHORT, WORKLOAD))
+        if os.environ.get("NUBO_SANITIZED"):
+            size += self.SANITIZER_STACK
+        with self.subTest(count=self.SHORT, stack=size):
+            tables = {}
+            for _ in range(self.RUNS):
+                self.assertRightTable(self.SHORT, size, tables)
+        with self.subTest(count=self.LONG, stack=size):
+            tables = {}
+            for _ in range(self.LONG_TABLES):
+                self.assertRightTable(self.LONG, size, tables)
+            # The rest to /dev/null, a few at a time: a run that the limit
+            # breaks ends by a signal, never with status 0.
+            argv = [self.nubo] + make_args(self.LONG, WORKLOAD)
+            statuses = []
+            for first in range(self.LONG_TABLES, self.RUNS, self.AT_ONCE):
+                runs = [subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.PIPE, preexec_fn=self.stack_limit(size))
+                        for _ in range(min(self.AT_ONCE, self.RUNS - first))]
+                statuses += [(run.communicate(timeout=TIMEOUT)[1], run.returncode) for run in runs]
+            self.assertEqual(statuses, [(b"", 0)] * (self.RUNS - self.LONG_TABLES))
+
+
 # ---------------------------------------------------------------------------
 # Locale
 
@@ -1482,17 +1588,22 @@ class ForeignLocale(NuboTestCase):
 
 
 def _configure():
-    global NUBO, CLOCK_LIB, EMULATOR
+    global NUBO, CLOCK_LIB, EMPTY_PROGRAM, EMULATOR
     NUBO = _take_option("--nubo") or os.environ.get("NUBO")
     CLOCK_LIB = _take_option("--clock-lib")
+    EMPTY_PROGRAM = _take_option("--empty-program")
     EMULATOR = [part for part in (_take_option("--emulator") or "").split(";") if part]
     if not NUBO or not os.access(NUBO, os.X_OK):
         sys.exit("test_cli.py: give the executable with --nubo PATH (got %r)" % NUBO)
     if not CLOCK_LIB or not os.path.isfile(CLOCK_LIB):
         sys.exit("test_cli.py: give the frozen clock library (target nubo_frozen_clock) "
                  "with --clock-lib PATH (got %r)" % CLOCK_LIB)
+    if not EMPTY_PROGRAM or not os.access(EMPTY_PROGRAM, os.X_OK):
+        sys.exit("test_cli.py: give the empty C program (target nubo_test_empty_program) "
+                 "with --empty-program PATH (got %r)" % EMPTY_PROGRAM)
     NUBO = os.path.abspath(NUBO)
     CLOCK_LIB = os.path.abspath(CLOCK_LIB)
+    EMPTY_PROGRAM = os.path.abspath(EMPTY_PROGRAM)
 
 
 if __name__ == "__main__":

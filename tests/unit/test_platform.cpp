@@ -1,6 +1,7 @@
 // The platform pieces against their contracts; the build under
 // NUBO_PORTABLE_FALLBACKS runs the same cases on every fallback.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/memory.hpp"
 #include "platform/pipe.hpp"
 #include "platform/processors.hpp"
+#include "platform/stack.hpp"
 #include "platform/thread_wait.hpp"
 #include "platform/threads.hpp"
 
@@ -110,6 +112,41 @@ TEST(Platform, ThreadStacksHoldHalfTheirSize) {
     ASSERT_EQ(start_threads(group, 0, 1, use_most_of_the_stack, &seen), 1);
     join_threads(group);
     EXPECT_EQ(seen.load(), 3);
+}
+
+// The room left on the main stack, asked from a frame that holds a block of
+// the given size below the caller's.
+template <std::size_t SIZE>
+[[gnu::noinline]] std::size_t room_below_a_block() {
+    volatile char block[SIZE];
+    block[0] = 1;
+    const std::size_t room = main_stack_room();
+    // Read after the call, so that the block is in use across it.
+    return block[0] == 1 ? room : 0;
+}
+
+// The tests run on the process's main thread, under the limit ctest leaves.
+TEST(Platform, MainStackRoomIsWhatTheLimitLeavesBelowTheCaller) {
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &limit), 0);
+    const std::size_t room = main_stack_room();
+#if defined(__linux__) && !NUBO_PORTABLE_FALLBACKS
+    if (limit.rlim_cur == RLIM_INFINITY) {
+        EXPECT_EQ(room, UNKNOWN_STACK_ROOM);
+        return;
+    }
+    // The arguments, the environment and the frames above this one take a
+    // little of the limit: less than 256 KiB, however the suite is run.
+    EXPECT_LT(room, limit.rlim_cur);
+    EXPECT_GT(room + 256 * 1024, limit.rlim_cur);
+    // 32 KiB more of the stack in use leaves at least that much less.
+    const std::size_t deeper = room_below_a_block<32 * 1024>();
+    EXPECT_LE(deeper + 32 * 1024, room);
+    EXPECT_GT(deeper + 64 * 1024, room);
+#else
+    // Without a way to find the stack's top the room is not known.
+    EXPECT_EQ(room, UNKNOWN_STACK_ROOM);
+#endif
 }
 
 TEST(Platform, AWaitEndsWhenTheWordChanges) {
