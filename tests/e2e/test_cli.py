@@ -2,7 +2,7 @@
 """End-to-end tests of the nubo executable.
 
 Usage: python3 test_cli.py --nubo PATH/TO/nubo --clock-lib PATH/TO/libnubo_frozen_clock.so
-                          --empty-program PATH/TO/nubo_test_empty_program
+                          [--empty-program PATH/TO/nubo_test_empty_program]
                           [--emulator 'qemu-ARCH;-L;/usr/ARCH-linux-gnu'] [unittest options]
 
 The random source is seeded from the clock, so every run that draws is made
@@ -53,7 +53,8 @@ def _take_option(name):
 
 NUBO = None
 CLOCK_LIB = None
-EMPTY_PROGRAM = None  # a C program that does nothing, the floor of a process's stack
+EMPTY_PROGRAM = None  # a C program that does nothing, the floor of a process's stack;
+                      # the stack floor test needs it
 EMULATOR = []
 
 TIMEOUT = 60  # seconds for any single run; the slowest writes 70000 lines
@@ -1434,6 +1435,9 @@ class StackFloor(NuboTestCase):
     def setUpClass(cls):
         if EMULATOR:
             raise unittest.SkipTest("under an emulator the limit would bind the emulator itself")
+        if EMPTY_PROGRAM is None:
+            raise AssertionError("give the empty C program (target nubo_test_empty_program) "
+                                 "with --empty-program PATH")
         # Both programs under the same name in folders of the same length,
         # since the kernel puts the name on the stack too.
         cls.tmp = tempfile.mkdtemp(prefix="nubo-floor-")
@@ -1496,13 +1500,17 @@ class StackFloor(NuboTestCase):
 
     def test_nubo_runs_at_the_floor_of_an_empty_program(self):
         size = self.floor(make_args(self.SHORT, WORKLOAD))
+        long_runs = self.RUNS
         if os.environ.get("NUBO_SANITIZED"):
+            # The sanitizer's runtime starts on the same stack, and a long
+            # run takes it seconds: the floor is not the empty program's.
             size += self.SANITIZER_STACK
+            long_runs = self.RUNS // 10
         with self.subTest(count=self.SHORT, stack=size):
             tables = {}
             for _ in range(self.RUNS):
                 self.assertRightTable(self.SHORT, size, tables)
-        with self.subTest(count=self.LONG, stack=size):
+        with self.subTest(count=self.LONG, stack=size, runs=long_runs):
             tables = {}
             for _ in range(self.LONG_TABLES):
                 self.assertRightTable(self.LONG, size, tables)
@@ -1510,12 +1518,65 @@ class StackFloor(NuboTestCase):
             # breaks ends by a signal, never with status 0.
             argv = [self.nubo] + make_args(self.LONG, WORKLOAD)
             statuses = []
-            for first in range(self.LONG_TABLES, self.RUNS, self.AT_ONCE):
+            for first in range(self.LONG_TABLES, long_runs, self.AT_ONCE):
                 runs = [subprocess.Popen(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.PIPE, preexec_fn=self.stack_limit(size))
-                        for _ in range(min(self.AT_ONCE, self.RUNS - first))]
+                        for _ in range(min(self.AT_ONCE, long_runs - first))]
                 statuses += [(run.communicate(timeout=TIMEOUT)[1], run.returncode) for run in runs]
-            self.assertEqual(statuses, [(b"", 0)] * (self.RUNS - self.LONG_TABLES))
+            self.assertEqual(statuses, [(b"", 0)] * (long_runs - self.LONG_TABLES))
+
+
+def high_water_mark(pid):
+    """The largest VmHWM of pid, in KiB, seen until it exits; leaves it
+    unreaped. The kernel's mark only grows, so what can escape is a rise in
+    the last millisecond. (The child's ru_maxrss would include the memory
+    of this interpreter, which it was forked from.)"""
+    peak = 0
+    while True:
+        try:
+            with open("/proc/%d/status" % pid) as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+            return peak
+        time.sleep(0.001)
+
+
+class MemoryPeak(NuboTestCase):
+    """The peak resident memory of a long run stays within the bounds the
+    README and the manual page state: 3 MiB on one processor, as taskset -c 0
+    gives it, and 8 MiB on any number."""
+
+    ONE_PROCESSOR_KIB = 3 * 1024
+    ANY_PROCESSORS_KIB = 8 * 1024
+    COUNT = 10 ** 7
+
+    def peak(self, preexec):
+        proc = subprocess.Popen(nubo_argv(make_args(self.COUNT, WORKLOAD)), env=clock_env(4242),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                preexec_fn=preexec)
+        try:
+            peak = high_water_mark(proc.pid)
+        finally:
+            _, err = proc.communicate(timeout=TIMEOUT)
+        self.assertEqual((err, proc.returncode), (b"", 0))
+        return peak
+
+    def test_long_run_peaks(self):
+        if EMULATOR:
+            self.skipTest("under an emulator the memory measured would be the emulator's")
+        first = min(os.sched_getaffinity(0))
+        cases = [("one processor", lambda: os.sched_setaffinity(0, {first}), self.ONE_PROCESSOR_KIB),
+                 ("every processor", None, self.ANY_PROCESSORS_KIB)]
+        for name, preexec, bound in cases:
+            with self.subTest(name):
+                peak = self.peak(preexec)
+                # A sanitizer's shadow memory and allocator are its own.
+                if not os.environ.get("NUBO_SANITIZED"):
+                    self.assertLessEqual(peak, bound)
 
 
 # ---------------------------------------------------------------------------
@@ -1598,12 +1659,12 @@ def _configure():
     if not CLOCK_LIB or not os.path.isfile(CLOCK_LIB):
         sys.exit("test_cli.py: give the frozen clock library (target nubo_frozen_clock) "
                  "with --clock-lib PATH (got %r)" % CLOCK_LIB)
-    if not EMPTY_PROGRAM or not os.access(EMPTY_PROGRAM, os.X_OK):
-        sys.exit("test_cli.py: give the empty C program (target nubo_test_empty_program) "
-                 "with --empty-program PATH (got %r)" % EMPTY_PROGRAM)
+    if EMPTY_PROGRAM is not None and not os.access(EMPTY_PROGRAM, os.X_OK):
+        sys.exit("test_cli.py: the empty C program %r is not an executable" % EMPTY_PROGRAM)
     NUBO = os.path.abspath(NUBO)
     CLOCK_LIB = os.path.abspath(CLOCK_LIB)
-    EMPTY_PROGRAM = os.path.abspath(EMPTY_PROGRAM)
+    if EMPTY_PROGRAM is not None:
+        EMPTY_PROGRAM = os.path.abspath(EMPTY_PROGRAM)
 
 
 if __name__ == "__main__":
