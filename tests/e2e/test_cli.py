@@ -1569,7 +1569,10 @@ class MemoryPeak(NuboTestCase):
         if EMULATOR:
             self.skipTest("under an emulator the memory measured would be the emulator's")
         first = min(os.sched_getaffinity(0))
-        cases = [("one processor", lambda: os.sched_setaffinity(0, {first}), self.ONE_PROCESSOR_KIB),
+        # A build of the portable fallbacks counts the machine's processors,
+        # not those the affinity mask allows, and so starts workers anyway.
+        one = self.ANY_PROCESSORS_KIB if os.environ.get("NUBO_PORTABLE_FALLBACKS") else self.ONE_PROCESSOR_KIB
+        cases = [("one processor", lambda: os.sched_setaffinity(0, {first}), one),
                  ("every processor", None, self.ANY_PROCESSORS_KIB)]
         for name, preexec, bound in cases:
             with self.subTest(name):
