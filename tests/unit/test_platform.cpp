@@ -116,13 +116,15 @@ TEST(Platform, ThreadStacksHoldHalfTheirSize) {
 
 // The room left on the main stack, asked from a frame that holds a block of
 // the given size below the caller's.
-template <std::size_t SIZE>
-[[gnu::noinline]] std::size_t room_below_a_block() {
-    volatile char block[SIZE];
+// The block is an alloca: a sanitizer may move a fixed-size local array off
+// the stack, but not that.
+[[gnu::noinline]] std::size_t room_below_a_block(std::size_t size) {
+    volatile char* block = static_cast<volatile char*>(__builtin_alloca(size));
     block[0] = 1;
+    block[size - 1] = 1;
     const std::size_t room = main_stack_room();
     // Read after the call, so that the block is in use across it.
-    return block[0] == 1 ? room : 0;
+    return block[0] == block[size - 1] ? room : 0;
 }
 
 // The tests run on the process's main thread, under the limit ctest leaves.
@@ -140,7 +142,7 @@ TEST(Platform, MainStackRoomIsWhatTheLimitLeavesBelowTheCaller) {
     EXPECT_LT(room, limit.rlim_cur);
     EXPECT_GT(room + 256 * 1024, limit.rlim_cur);
     // 32 KiB more of the stack in use leaves at least that much less.
-    const std::size_t deeper = room_below_a_block<32 * 1024>();
+    const std::size_t deeper = room_below_a_block(32 * 1024);
     EXPECT_LE(deeper + 32 * 1024, room);
     EXPECT_GT(deeper + 64 * 1024, room);
 #else
