@@ -34,7 +34,7 @@ constexpr double FLOAT_OVERFLOW_THRESHOLD = 0x1.ffffffp127;
 // The exponent saturates here rather than wrap. The bound is far beyond any
 // count of leading zeros an argument can hold (Linux caps one at 128 KiB), so
 // the saturated sum below still has the sign of the true magnitude.
-constexpr long EXPONENT_LIMIT = 1'000'000'000'000'000;
+constexpr std::int64_t EXPONENT_LIMIT = 1'000'000'000'000'000;
 
 // What the scan of a decimal real found: the text std::from_chars will
 // convert and the rough decimal magnitude that decides, when the conversion
@@ -44,7 +44,7 @@ struct DecimalText {
     bool negative;
     // Position of the leading nonzero digit relative to the point, plus the
     // exponent: positive for magnitudes of at least 1.
-    long magnitude;
+    std::int64_t magnitude;
     bool has_mantissa;
 };
 
@@ -64,7 +64,7 @@ DecimalText scan_decimal(std::string_view text, std::size_t i, bool negative) {
 
     // The exponent belongs to the number only when a digit follows "e" and
     // its optional sign; "1e" and "1e+" read as 1.
-    long exponent = 0;
+    std::int64_t exponent = 0;
     if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
         std::size_t j = end + 1;
         bool exponent_negative = false;
@@ -80,7 +80,7 @@ DecimalText scan_decimal(std::string_view text, std::size_t i, bool negative) {
 
     // The leading nonzero digit fixes the magnitude; all zeros leave it
     // irrelevant, since zero is never out of range.
-    long position = static_cast<long>(integer_end - start);
+    std::int64_t position = static_cast<std::int64_t>(integer_end - start);
     for (std::size_t k = start; k < fraction_end; ++k) {
         if (text[k] == '.') continue;
         if (text[k] != '0') break;
