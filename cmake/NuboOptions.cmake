@@ -34,6 +34,12 @@ if(NUBO_SANITIZE_THREAD)
   target_link_options(nubo_options INTERFACE -fsanitize=thread)
 endif()
 # Whether any sanitizer runtime is linked in, for what must do without one.
+if(WIN32)
+  # Windows has no C++ runtime and no winpthread of its own: they and libgcc
+  # go into every executable, the tests' too, which then import the
+  # system's DLLs alone (kernel32, msvcrt and an API set).
+  target_link_options(nubo_options INTERFACE -static)
+endif()
 set(NUBO_SANITIZED OFF)
 if(NUBO_SANITIZE OR NUBO_SANITIZE_THREAD)
   set(NUBO_SANITIZED ON)

@@ -9,6 +9,10 @@ set(NUBO_ON_LINUX OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT NUBO_PORTABLE_FALLBACKS)
   set(NUBO_ON_LINUX ON)
 endif()
+set(NUBO_ON_WINDOWS OFF)
+if(WIN32 AND NOT NUBO_PORTABLE_FALLBACKS)
+  set(NUBO_ON_WINDOWS ON)
+endif()
 set(NUBO_ON_X86_64 OFF)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT NUBO_PORTABLE_FALLBACKS)
   set(NUBO_ON_X86_64 ON)
@@ -23,18 +27,29 @@ endif()
 if(NUBO_ON_LINUX)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_linux.cpp src/platform/pipe_linux.cpp
        src/platform/processors_linux.cpp src/platform/stack_linux.cpp src/platform/thread_wait_linux.cpp)
+elseif(NUBO_ON_WINDOWS)
+  # A Windows pipe's capacity is set by whoever creates it: nothing to widen.
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_windows.cpp src/platform/pipe_portable.cpp
+       src/platform/processors_windows.cpp src/platform/stack_portable.cpp src/platform/thread_wait_windows.cpp)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_portable.cpp src/platform/pipe_portable.cpp
        src/platform/processors_portable.cpp src/platform/stack_portable.cpp src/platform/thread_wait_portable.cpp)
 endif()
-if(CMAKE_USE_PTHREADS_INIT AND NOT NUBO_PORTABLE_FALLBACKS)
+if(NUBO_ON_WINDOWS)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_windows.cpp)
+elseif(CMAKE_USE_PTHREADS_INIT AND NOT NUBO_PORTABLE_FALLBACKS)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_posix.cpp)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_portable.cpp)
 endif()
 # The write is the system's own call in every build, the portable one
-# included.
-list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_posix.cpp)
+# included: only WriteFile passes bytes through on Windows untouched by the C
+# runtime's text mode.
+if(WIN32)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_windows.cpp)
+else()
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_posix.cpp)
+endif()
 
 # Where the extended arithmetic comes from, said at configure time: a build
 # never takes the software path without saying so.
@@ -64,5 +79,11 @@ function(nubo_platform_requirements)
   endif()
   if(NUBO_SOFTWARE_EXTENDED)
     target_compile_definitions(nubo_platform PUBLIC NUBO_SOFTWARE_EXTENDED=1)
+  endif()
+  if(NUBO_ON_WINDOWS)
+    # WaitOnAddress (Windows 8 and later) is declared for that version on,
+    # and imported from the system's api-ms-win-core-synch-l1-2-0.dll.
+    target_compile_definitions(nubo_platform PRIVATE _WIN32_WINNT=0x0602)
+    target_link_libraries(nubo_platform PRIVATE synchronization)
   endif()
 endfunction()

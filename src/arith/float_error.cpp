@@ -1,18 +1,19 @@
 #include "arith/float_error.hpp"
 
 #include <cfenv>
+#include <cstdlib>
 #include <string_view>
 
-#include <unistd.h>
-
-#include "stream/output_stream.hpp"
 #include "nubo/exit_status.hpp"
+#include "platform/newline.hpp"
+#include "stream/output_stream.hpp"
 
 namespace nubo {
 namespace {
 
 // The second report line goes to the error output byte for byte, its CR LF
-// included, whatever the platform's newline convention.
+// included, whatever the platform's newline convention: 30 bytes on
+// Windows too, where the first line ends in the system's CR LF.
 constexpr std::string_view TERMINATION_LINE = "Abnormal program termination\r\n";
 
 // Returns the name the report prints for kind, such as "Domain".
@@ -40,9 +41,9 @@ void setup_float_environment() {
 }
 
 void fatal_float_error(FloatErrorKind kind) {
-    write_error_line("Floating point error: ", float_error_name(kind), ".\n");
-    write_error_line("", TERMINATION_LINE, "");
-    ::_exit(static_cast<int>(ExitStatus::float_error));
+    write_error_line({"Floating point error: ", float_error_name(kind), ".", NEWLINE});
+    write_error_line({TERMINATION_LINE});
+    std::_Exit(static_cast<int>(ExitStatus::float_error));
 }
 
 }  // namespace nubo

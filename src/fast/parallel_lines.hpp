@@ -27,9 +27,9 @@ inline constexpr int LONG_RUN_PIPE_SIZE = 256 * 1024;
 // Writes count objects' lines, starting from source, to out with workers
 // threads, 2 <= workers <= MAX_THREADS, each block made in blocks
 // (BLOCK_STORAGE_SIZE bytes), and advances source past them. Stops early
-// once a write fails. Returns 0, or the errno of the failed write; a thread
-// that cannot be started leaves its share to the writer. One call at a time:
-// the state shared with the workers is static.
+// once a write fails. Returns 0, or the system's code for the failed write
+// (see write_all); a thread that cannot be started leaves its share to the
+// writer. One call at a time: the state shared with the workers is static.
 int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int64_t count, int workers,
                             char* blocks, OutputStream& out);
 

@@ -6,15 +6,6 @@
 namespace nubo {
 namespace {
 
-static_assert([] {
-    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
-        if (column_tail_size(q) > MAX_COLUMN_CHARS - MAX_FIXED_CHARS) return false;
-        if (COLUMN_FORMATS[q].before.size() + COLUMN_FORMATS[q].after.size() > MAX_COLUMN_CHARS - MAX_FIXED_CHARS)
-            return false;
-    }
-    return true;
-}());
-
 char* write_text(std::string_view text, char* out) { return std::copy(text.begin(), text.end(), out); }
 
 char* write_number(Notation notation, double value, char* out) {

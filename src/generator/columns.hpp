@@ -1,12 +1,14 @@
 // The column layout of an object line.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "generator/format_number.hpp"
 #include "nubo/records.hpp"
+#include "platform/newline.hpp"
 
 namespace nubo {
 
@@ -32,7 +34,8 @@ inline constexpr ColumnFormat COLUMN_FORMATS[QUANTITY_COUNT] = {
     {" ", Notation::exponent, " \t4"},  // m
 };
 
-inline constexpr std::string_view LINE_END = "\n";
+// The system's line end: LF, or CR LF on Windows, one byte longer.
+inline constexpr std::string_view LINE_END = NEWLINE;
 
 // A line can be written as one piece per column, the number and everything
 // up to the next number, only if the first column has nothing before it.
@@ -48,8 +51,20 @@ constexpr std::string_view next_head(std::size_t q) {
 // tail and next_head(q).
 constexpr std::size_t column_tail_size(std::size_t q) { return COLUMN_FORMATS[q].after.size() + next_head(q).size(); }
 
-// Room for any one column's piece.
-inline constexpr std::size_t MAX_COLUMN_CHARS = MAX_FIXED_CHARS + 4;
+// Returns the longest text around any column's number: what write_column
+// puts before and after it, or what follows it in write_column_piece.
+constexpr std::size_t max_column_text() {
+    std::size_t longest = 0;
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
+        const std::size_t around = COLUMN_FORMATS[q].before.size() + COLUMN_FORMATS[q].after.size();
+        longest = std::max({longest, around, column_tail_size(q)});
+    }
+    return longest;
+}
+
+// Room for any one column's piece: 4 bytes beside the number with an LF
+// line end (the mass column's " \t4\n"), 5 with CR LF.
+inline constexpr std::size_t MAX_COLUMN_CHARS = MAX_FIXED_CHARS + max_column_text();
 static_assert(MAX_FIXED_CHARS >= MAX_EXPONENT_CHARS);
 
 // Room for any one line.

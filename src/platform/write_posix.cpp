@@ -1,8 +1,9 @@
 // write(2), whose count is a size_t, and poll(2) for a descriptor that a
-// parent left non-blocking.
+// parent left non-blocking; errno and strerror name the failure.
 #include "platform/write.hpp"
 
 #include <cerrno>
+#include <cstring>
 
 #include <poll.h>
 #include <unistd.h>
@@ -39,6 +40,12 @@ int write_all(int fd, const char* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+std::string_view write_error_reason(int error, std::span<char>) {
+    // strerror in the C locale, which this program never leaves, gives the
+    // reason in English whatever the user's locale.
+    return std::strerror(error);
 }
 
 }  // namespace nubo

@@ -19,7 +19,7 @@ constexpr std::uint16_t seed_from_clock(std::int64_t seconds) {
 
 // How a run ended, for the front end to report.
 struct RunOutcome {
-    int write_error = 0;        // the errno of the failed write, or 0
+    int write_error = 0;        // the system's code for the failed write (see write_all), or 0
     bool domain_error = false;  // a non-finite bound ended the run
 };
 

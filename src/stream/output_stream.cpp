@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include <unistd.h>
+#include "platform/newline.hpp"
 
 namespace nubo {
 
@@ -28,21 +28,20 @@ bool put_output_unbuffered(OutputStream& out, std::string_view text) {
     return out.error == 0;
 }
 
-void write_error_line(std::string_view head, std::string_view text, std::string_view tail) {
+void write_error_line(std::initializer_list<std::string_view> parts) {
     char line[512];
     std::size_t length = 0;
-    for (std::string_view part : {head, text, tail}) {
+    for (std::string_view part : parts) {
         const std::size_t n = part.size() < sizeof line - length ? part.size() : sizeof line - length;
         std::memcpy(line + length, part.data(), n);
         length += n;
     }
-    write_all(STDERR_FILENO, line, length);
+    write_all(ERROR_FD, line, length);
 }
 
 void report_write_error(int error) {
-    // strerror in the C locale, which this program never leaves, gives the
-    // reason in English whatever the user's locale.
-    write_error_line("nubo: write error: ", std::strerror(error), "\n");
+    char room[MAX_WRITE_ERROR_REASON];
+    write_error_line({"nubo: write error: ", write_error_reason(error, room), NEWLINE});
 }
 
 }  // namespace nubo

@@ -4,27 +4,33 @@
 
 #include <cassert>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include "platform/write.hpp"
 
 namespace nubo {
 
+// The standard streams' descriptors, the same on every system.
+inline constexpr int OUTPUT_FD = 1;
+inline constexpr int ERROR_FD = 2;
+
 // 64 KiB fills the default Linux pipe in one write without waiting for the
 // reader to drain a larger one.
 inline constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 
 // A write buffer in front of fd. After the first failed write, error holds
-// its errno and everything later is discarded, so callers may check once at
-// the end (or earlier, to stop producing).
+// its code (see write_all) and everything later is discarded, so callers
+// may check once at the end (or earlier, to stop producing).
 struct OutputStream {
-    int fd = 1;  // standard output
+    int fd = OUTPUT_FD;
     int error = 0;
     std::size_t length = 0;
     char buffer[OUTPUT_BUFFER_SIZE];
 };
 
-// Returns the errno of out's first failed write, or 0 while none has failed.
+// Returns the code (see write_all) of out's first failed write, or 0 while
+// none has failed.
 inline int output_error(const OutputStream& out) { return out.error; }
 
 // Returns the file descriptor out writes to.
@@ -59,12 +65,14 @@ void put_output(OutputStream& out, std::string_view text);
 // every byte written to out so far has reached fd.
 bool put_output_unbuffered(OutputStream& out, std::string_view text);
 
-// Writes head, text and tail to standard error as one line in a single
-// write, so that concurrent writers cannot split it. A failing error stream
-// leaves nowhere to report that it failed, so the result is ignored.
-void write_error_line(std::string_view head, std::string_view text, std::string_view tail);
+// Writes parts, one after the other, to standard error in a single write
+// (at most 512 bytes), so that concurrent writers cannot split the line. A
+// failing error stream leaves nowhere to report that it failed, so the
+// result is ignored.
+void write_error_line(std::initializer_list<std::string_view> parts);
 
-// Writes "nubo: write error: REASON" and a newline to standard error.
+// Writes "nubo: write error: REASON" and a newline to standard error, the
+// reason that write_error_reason gives for error.
 void report_write_error(int error);
 
 }  // namespace nubo
