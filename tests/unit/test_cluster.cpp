@@ -1,9 +1,4 @@
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -11,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "front/command_line.hpp"
+#include "output_files.hpp"
+#include "platform/newline.hpp"
 #include "run/cluster.hpp"
 #include "workspace_fixture.hpp"
 
@@ -32,22 +29,26 @@ Workspace shared_workspace() {
     return storage.workspace;
 }
 
-// Runs write_cluster into an in-memory file and returns what it wrote.
+// Runs write_cluster into a file and returns what it wrote.
 std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings settings = {}) {
+    const ReadBackFile file("table");
     OutputStream out;
-    out.fd = ::memfd_create("table", 0);
-    EXPECT_GE(out.fd, 0);
+    out.fd = file.fd();
     const RunOutcome outcome = write_cluster(request, seed, out, settings, shared_workspace());
     EXPECT_EQ(outcome.write_error, 0);
     EXPECT_FALSE(outcome.domain_error);
-    std::string text(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
-    EXPECT_EQ(::pread(out.fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-    ::close(out.fd);
-    return text;
+    return file.contents();
 }
 
-const std::string SEED0_LINE1 = "0.00 \t 0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t 2.100000e-01 \t4\n";
-const std::string SEED0_LINE2 = "0.54 \t 0.19 \t 0.70 \t 0.95 \t 0.27 \t 0.44 \t 1.100000e-01 \t4\n";
+// Returns the reason write_error_reason gives for error.
+std::string reason_of(int error) {
+    char room[MAX_WRITE_ERROR_REASON];
+    return std::string(write_error_reason(error, room));
+}
+
+// The lines end as the system's text does: LF, or CR LF on Windows.
+const std::string SEED0_LINE1 = "0.00 \t 0.01 \t 0.00 \t 0.33 \t 0.03 \t 0.35 \t 2.100000e-01 \t4" + std::string(NEWLINE);
+const std::string SEED0_LINE2 = "0.54 \t 0.19 \t 0.70 \t 0.95 \t 0.27 \t 0.44 \t 1.100000e-01 \t4" + std::string(NEWLINE);
 
 TEST(Cluster, SeedZeroUnitRanges) {
     EXPECT_EQ(table_of(all_ranges(2, {0, 1}), 0), SEED0_LINE1 + SEED0_LINE2);
@@ -77,6 +78,8 @@ TEST(Cluster, TablesLargerThanTheBufferArriveWhole) {
     EXPECT_GT(table.size(), 4 * OUTPUT_BUFFER_SIZE);
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 20000);
     EXPECT_EQ(table.back(), '\n');
+    // Only the line ends have a CR, where they have one.
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\r'), NEWLINE.size() == 2 ? 20000 : 0);
 }
 
 TEST(Cluster, WriteErrorsAreReturnedAndStopTheRun) {
@@ -85,34 +88,43 @@ TEST(Cluster, WriteErrorsAreReturnedAndStopTheRun) {
         int fd;
         int expected;
     };
-    const int full = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
+    const FailingOutput failing = open_failing_output();
+    ASSERT_GE(failing.fd, 0);
     int pipe_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    ::close(pipe_fds[1]);
+    ASSERT_TRUE(open_pipe(pipe_fds));
+    close_fd(pipe_fds[1]);
     const int read_only = pipe_fds[0];
-    const Case cases[] = {{"/dev/full", full, ENOSPC}, {"read end of a pipe", read_only, EBADF}, {"closed", 1000, EBADF}};
+    // -1: the failing output, whose error is known by its reason.
+    const Case cases[] = {
+        {"failing output", failing.fd, -1}, {"read end of a pipe", read_only, READ_ONLY_FD_ERROR},
+        {"closed", 1000, CLOSED_FD_ERROR}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OutputStream out;
         out.fd = c.fd;
         // A count this large only finishes because the run stops at the error.
-        EXPECT_EQ(write_cluster(all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 1}), 0, out, {},
-                                shared_workspace())
-                      .write_error,
-                  c.expected);
+        const int error = write_cluster(all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 1}), 0, out, {},
+                                        shared_workspace())
+                              .write_error;
+        if (c.expected >= 0) {
+            EXPECT_EQ(error, c.expected);
+        } else {
+            EXPECT_EQ(reason_of(error), failing.reason);
+        }
     }
-    ::close(full);
-    ::close(read_only);
+    close_fd(failing.fd);
+    close_fd(read_only);
 }
 
 TEST(Cluster, AFailureOnlyAtTheFinalFlushIsReported) {
     // Two objects fit in the buffer, so the one write is the final flush.
+    const FailingOutput failing = open_failing_output();
+    ASSERT_GE(failing.fd, 0);
     OutputStream out;
-    out.fd = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(out.fd, 0);
-    EXPECT_EQ(write_cluster(all_ranges(2, {0, 1}), 0, out, {}, shared_workspace()).write_error, ENOSPC);
-    ::close(out.fd);
+    out.fd = failing.fd;
+    EXPECT_EQ(reason_of(write_cluster(all_ranges(2, {0, 1}), 0, out, {}, shared_workspace()).write_error),
+              failing.reason);
+    close_fd(failing.fd);
 }
 
 // Every way of making the lines gives the bytes that drawing and formatting
@@ -143,6 +155,7 @@ TEST(Cluster, TablesAndWorkersLeaveTheTableUnchanged) {
         const std::string direct =
             table_of(request, 4321, {.max_threads = 1, .text_tables = false, .vector_entries = false, .cheapest = false});
         EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), c.count);
+        EXPECT_EQ(std::count(direct.begin(), direct.end(), '\r'), NEWLINE.size() == 2 ? c.count : 0);
         for (const int workers : {1, 2, 3, 8}) {
             for (const bool vector_entries : {false, true}) {
                 SCOPED_TRACE(testing::Message() << workers << " workers, vector entries " << vector_entries);
@@ -158,19 +171,21 @@ TEST(Cluster, TablesAndWorkersLeaveTheTableUnchanged) {
 }
 
 TEST(Cluster, WorkersStopAtAWriteError) {
+    const FailingOutput failing = open_failing_output();
+    ASSERT_GE(failing.fd, 0);
     OutputStream out;
-    out.fd = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(out.fd, 0);
+    out.fd = failing.fd;
     // Only the error ends a run of this length; a worker left waiting would
     // hang the test.
     const RunRequest request = all_ranges(std::numeric_limits<std::int64_t>::max(), {0, 100});
-    EXPECT_EQ(write_cluster(request, 0, out, {.max_threads = 4, .cheapest = false}, shared_workspace()).write_error,
-              ENOSPC);
-    EXPECT_EQ(write_cluster(request, 0, out, {.max_threads = 4, .text_tables = false, .cheapest = false},
-                            shared_workspace())
-                  .write_error,
-              ENOSPC);
-    ::close(out.fd);
+    EXPECT_EQ(reason_of(write_cluster(request, 0, out, {.max_threads = 4, .cheapest = false}, shared_workspace())
+                            .write_error),
+              failing.reason);
+    EXPECT_EQ(reason_of(write_cluster(request, 0, out, {.max_threads = 4, .text_tables = false, .cheapest = false},
+                                      shared_workspace())
+                            .write_error),
+              failing.reason);
+    close_fd(failing.fd);
 }
 
 // The run itself ends nothing: it returns after the columns before the bad
@@ -179,27 +194,28 @@ TEST(Cluster, WorkersStopAtAWriteError) {
 TEST(Cluster, DomainErrorIsReturnedWithTheWriteError) {
     RunRequest request = all_ranges(3, {0, 1});
     request.ranges[2] = {0, NAN_BOUND};
-    struct Case {
-        const char* what;
-        const char* path;
-        int expected_error;
-    };
-    const Case cases[] = {{"memory file", nullptr, 0}, {"/dev/full", "/dev/full", ENOSPC}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    {
+        SCOPED_TRACE("file");
+        const ReadBackFile file("partial");
         OutputStream out;
-        out.fd = c.path != nullptr ? ::open(c.path, O_WRONLY) : ::memfd_create("partial", 0);
-        ASSERT_GE(out.fd, 0);
+        out.fd = file.fd();
         const RunOutcome outcome = write_cluster(request, 0, out, {.max_threads = 8, .cheapest = false},
                                                  shared_workspace());
         EXPECT_TRUE(outcome.domain_error);
-        EXPECT_EQ(outcome.write_error, c.expected_error);
-        if (c.path == nullptr) {
-            std::string written(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
-            ASSERT_EQ(::pread(out.fd, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
-            EXPECT_EQ(written, "0.00 \t 0.01 \t");
-        }
-        ::close(out.fd);
+        EXPECT_EQ(outcome.write_error, 0);
+        EXPECT_EQ(file.contents(), "0.00 \t 0.01 \t");
+    }
+    {
+        SCOPED_TRACE("failing output");
+        const FailingOutput failing = open_failing_output();
+        ASSERT_GE(failing.fd, 0);
+        OutputStream out;
+        out.fd = failing.fd;
+        const RunOutcome outcome = write_cluster(request, 0, out, {.max_threads = 8, .cheapest = false},
+                                                 shared_workspace());
+        EXPECT_TRUE(outcome.domain_error);
+        EXPECT_EQ(reason_of(outcome.write_error), failing.reason);
+        close_fd(failing.fd);
     }
 }
 
@@ -220,19 +236,16 @@ TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
         SCOPED_TRACE(c.column);
         RunRequest request = all_ranges(3, {0, 1});
         request.ranges[c.column] = {c.lo, c.hi};
-        const int fd = ::memfd_create("partial", 0);
-        ASSERT_GE(fd, 0);
+        const ReadBackFile file("partial-" + std::to_string(c.column));
         EXPECT_EXIT(
             {
                 OutputStream out;
-                out.fd = fd;
+                out.fd = file.fd();
                 report_outcome(write_cluster(request, 0, out, {}, shared_workspace()));
             },
-            ::testing::ExitedWithCode(3), "^Floating point error: Domain\\.\nAbnormal program termination\r\n$");
-        std::string written(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
-        ASSERT_EQ(::pread(fd, written.data(), written.size(), 0), static_cast<ssize_t>(written.size()));
-        EXPECT_EQ(written, c.expected_output);
-        ::close(fd);
+            ::testing::ExitedWithCode(3),
+            "^Floating point error: Domain\\." + std::string(NEWLINE) + "Abnormal program termination\r\n$");
+        EXPECT_EQ(file.contents(), c.expected_output);
     }
 }
 

@@ -1,14 +1,17 @@
 // The platform pieces against their contracts; the build under
 // NUBO_PORTABLE_FALLBACKS runs the same cases on every fallback.
+#if defined(__linux__)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,6 +24,8 @@
 #include "platform/stack.hpp"
 #include "platform/thread_wait.hpp"
 #include "platform/threads.hpp"
+#include "platform/write.hpp"
+#include "output_files.hpp"
 
 namespace nubo {
 namespace {
@@ -28,6 +33,9 @@ namespace {
 // Long runs widen a pipe on their output, and only a pipe, and never shrink
 // it; where the system has no such call nothing changes.
 TEST(Platform, WidenPipeGrowsOnlySmallerPipes) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "pipes have a settable capacity on Linux alone";
+#else
     int small[2];
     int large[2];
     ASSERT_EQ(::pipe(small), 0);
@@ -48,6 +56,52 @@ TEST(Platform, WidenPipeGrowsOnlySmallerPipes) {
     widen_pipe(file, LONG_RUN_PIPE_SIZE);  // nothing to widen, and nothing to fail
     EXPECT_EQ(::fcntl(file, F_GETPIPE_SZ), -1);
     for (const int fd : {small[0], small[1], large[0], large[1], file}) ::close(fd);
+#endif
+}
+
+// Every byte reaches the file as it was given: no CR is added before an LF
+// or doubled before one (as the C runtime's text mode on Windows would), and
+// a write larger than any single call of the system goes out whole.
+TEST(Platform, WritesPassEveryByteUnchanged) {
+    std::string bytes = "line\nCR LF\r\nCR\r\x1a after a DOS end-of-file byte\n";
+    std::mt19937 engine(2024);
+    while (bytes.size() < 5 * 1024 * 1024 + 3) bytes.push_back(static_cast<char>(engine()));
+    const ReadBackFile file("write-bytes");
+    ASSERT_EQ(write_all(file.fd(), bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(write_all(file.fd(), bytes.data(), 0), 0);
+    EXPECT_TRUE(file.contents() == bytes);
+}
+
+// A write error names its reason in English: a reader that has gone is a
+// broken pipe on every system (as on Linux with SIGPIPE ignored), and other
+// errors have a text of their own, never an empty one.
+TEST(Platform, WriteErrorsHaveTheirReason) {
+    char room[MAX_WRITE_ERROR_REASON];
+    int fds[2];
+    ASSERT_TRUE(open_pipe(fds));
+    close_fd(fds[0]);
+#if !defined(_WIN32)
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    const char text[] = "no reader";
+    const int gone = write_all(fds[1], text, sizeof text);
+    close_fd(fds[1]);
+    EXPECT_NE(gone, 0);
+    EXPECT_EQ(write_error_reason(gone, room), "Broken pipe");
+
+    const int closed = write_all(1000, text, sizeof text);
+    EXPECT_EQ(closed, CLOSED_FD_ERROR);
+    const std::string reason(write_error_reason(closed, room));
+#if defined(_WIN32)
+    // The system's text, where it has one in English, then the number.
+    EXPECT_TRUE(reason.ends_with("Windows error 6") || reason.ends_with("(Windows error 6)")) << reason;
+    EXPECT_EQ(write_error_reason(ERROR_DISK_FULL, room), "No space left on device");
+    EXPECT_EQ(write_error_reason(ERROR_HANDLE_DISK_FULL, room), "No space left on device");
+    EXPECT_EQ(write_error_reason(ERROR_NO_DATA, room), "Broken pipe");
+    EXPECT_EQ(write_error_reason(ERROR_PIPE_NOT_CONNECTED, room), "Broken pipe");
+#else
+    EXPECT_EQ(reason, "Bad file descriptor");
+#endif
 }
 
 TEST(Platform, ProcessorsAreCountedWithinTheMachine) {

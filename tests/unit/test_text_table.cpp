@@ -56,9 +56,13 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
         SCOPED_TRACE(c.what);
         SCOPED_TRACE(threads);
         TextTables tables;
-        ASSERT_EQ(table_slot_size(c.request), c.slot_size);
-        ASSERT_TRUE(build_text_tables(c.request, c.slot_size, threads, storage.workspace.tables, tables));
-        EXPECT_EQ(tables.slot_size, c.slot_size);
+        // With a CR LF line end every mass text takes at least 17 bytes
+        // ("1.000000e+00 	4
+"), one more than a small slot holds.
+        const std::size_t slot_size = LINE_END.size() == 2 ? LARGE_SLOT_SIZE : c.slot_size;
+        ASSERT_EQ(table_slot_size(c.request), slot_size);
+        ASSERT_TRUE(build_text_tables(c.request, slot_size, threads, storage.workspace.tables, tables));
+        EXPECT_EQ(tables.slot_size, slot_size);
         std::size_t longest_line = 0;
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
             SCOPED_TRACE(q);
@@ -81,7 +85,7 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
             for (std::uint32_t r = 0; r < RANDOM_OUTPUTS; ++r)
                 longest_piece = std::max(longest_piece, direct_piece(q, c.request.ranges[q], r).size());
-        EXPECT_EQ(c.slot_size, longest_piece <= SMALL_SLOT_SIZE ? SMALL_SLOT_SIZE : LARGE_SLOT_SIZE);
+        EXPECT_EQ(slot_size, longest_piece <= SMALL_SLOT_SIZE ? SMALL_SLOT_SIZE : LARGE_SLOT_SIZE);
     }
 }
 
