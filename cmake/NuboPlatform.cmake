@@ -35,6 +35,12 @@ else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_portable.cpp src/platform/pipe_portable.cpp
        src/platform/processors_portable.cpp src/platform/stack_portable.cpp src/platform/thread_wait_portable.cpp)
 endif()
+# The x87 control word wherever the processor is x86, 32 or 64 bits.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$" AND NOT NUBO_PORTABLE_FALLBACKS)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_x87.cpp)
+else()
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_portable.cpp)
+endif()
 if(NUBO_ON_WINDOWS)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_windows.cpp)
 elseif(CMAKE_USE_PTHREADS_INIT AND NOT NUBO_PORTABLE_FALLBACKS)

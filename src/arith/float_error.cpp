@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "nubo/exit_status.hpp"
+#include "platform/float_control.hpp"
 #include "platform/newline.hpp"
 #include "stream/output_stream.hpp"
 
@@ -28,16 +29,15 @@ const char* float_error_name(FloatErrorKind kind) {
 }  // namespace
 
 void setup_float_environment() {
-    // glibc's default environment on x86-64 is exactly the one the draw
-    // relies on: x87 control word 0x037F (64-bit significands, round to
-    // nearest, every exception masked) and MXCSR 0x1F80 (round to nearest, no
-    // flush-to-zero); elsewhere it is round to nearest, which is all that
-    // double and float need, the software extended type rounding on its own.
-    // The exceptions stay masked: the places where an
-    // invalid operation or an overflow can occur check their operands
-    // explicitly and call fatal_float_error, which keeps the reports exact
-    // and needs no signal handler.
+    // The default environment masks every exception and clears the flags;
+    // the control settings are then written explicitly, since the default
+    // differs between systems: glibc's x87 control word has 64-bit
+    // significands, FreeBSD's and the Windows x64 ABI's 53. The exceptions
+    // stay masked: the places where an invalid operation or an overflow can
+    // occur check their operands explicitly and call fatal_float_error,
+    // which keeps the reports exact and needs no signal handler.
     std::fesetenv(FE_DFL_ENV);
+    set_float_control();
 }
 
 void fatal_float_error(FloatErrorKind kind) {
