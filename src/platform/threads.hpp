@@ -42,7 +42,10 @@ struct ThreadGroup {
 // last - 1, 0 <= first <= last <= MAX_THREADS, and returns the index after
 // the last one started. The system may refuse a thread (a limit on
 // processes or on memory, say); the caller then does the refused share
-// itself. group must stay in place until join_threads.
+// itself. group must stay in place until join_threads. Each thread runs
+// with set_float_control's settings (platform/float_control.hpp), those of
+// a thread that has set up the environment: Linux hands its creator's on,
+// Windows starts a thread afresh.
 int start_threads(ThreadGroup& group, int first, int last, ThreadBody body, void* context);
 
 // Waits for every thread of group to end.

@@ -5,6 +5,8 @@
 
 #include <cassert>
 
+#include "platform/float_control.hpp"
+
 #include <process.h>
 #include <windows.h>
 
@@ -12,6 +14,10 @@ namespace nubo {
 namespace {
 
 unsigned __stdcall run_start(void* argument) {
+    // A new Windows thread does not inherit its creator's floating-point
+    // control: it starts at the x64 ABI's 53-bit x87 precision, in which a
+    // helper filling a text table would draw other values than this thread.
+    set_float_control();
     const auto* start = static_cast<const ThreadGroup::Start*>(argument);
     start->body(start->context, start->index);
     return 0;

@@ -35,7 +35,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO_ROOT, "bench"))
 sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
 import run_benchmarks  # noqa: E402
-from nubo_runs import frozen_clock_env, make_args, nubo_command, with_range  # noqa: E402
+from nubo_runs import frozen_clock_env, is_qemu, make_args, nubo_command, with_range  # noqa: E402
 
 SEEDS = run_benchmarks.IDENTITY_SEEDS
 ONE_SEED = (0,)
@@ -119,7 +119,7 @@ class Build:
         """Runs nubo at `seed`; returns (stdout, stderr, status). With
         stdout_path the output goes to that file (such as /dev/full) and
         stdout is empty; with `processors`, nubo may use only that many."""
-        env = frozen_clock_env(self.clock_lib, seed, emulated=bool(self.emulator))
+        env = frozen_clock_env(self.clock_lib, seed, emulated=is_qemu(self.emulator))
         argv = nubo_command(self.nubo, args, self.emulator)
 
         def narrow():

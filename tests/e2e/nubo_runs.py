@@ -9,7 +9,10 @@ run can never tick into the next seed, and the other clocks run on.
 
 A nubo built for another architecture runs under qemu-user: its command line
 begins with the emulator's, and the library, built for that architecture
-too, is preloaded into the emulated program through QEMU_SET_ENV.
+too, is preloaded into the emulated program through QEMU_SET_ENV. A Windows
+nubo.exe runs under wine (or a runner that starts wine), a program of this
+machine: the library is this machine's, preloaded into wine, which reads the
+clock for the Windows program.
 """
 
 import os
@@ -72,6 +75,13 @@ def frozen_clock_env(clock_lib, seed=None, reading=None, env=None, emulated=Fals
     return env
 
 
+def is_qemu(emulator):
+    """Whether the command line `emulator` starts qemu-user, which loads the
+    target's libraries itself, rather than a program of this machine such as
+    wine."""
+    return bool(emulator) and os.path.basename(emulator[0]).startswith("qemu-")
+
+
 def nubo_command(nubo, args, emulator=(), argv0=None):
     """The argument vector that runs `nubo` with `args`: directly, or through
     `emulator`, a qemu-user command line such as
@@ -81,6 +91,8 @@ def nubo_command(nubo, args, emulator=(), argv0=None):
     name on to the emulated program."""
     if not emulator:
         return [nubo if argv0 is None else argv0] + list(args)
+    if argv0 is not None and not is_qemu(emulator):
+        raise ValueError("only qemu-user can give the program another name, not %r" % emulator[0])
     name = [] if argv0 is None else ["-0", argv0]
     return list(emulator) + name + [nubo] + list(args)
 

@@ -34,8 +34,8 @@ import unittest
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import oracle  # noqa: E402
-from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, make_args,  # noqa: E402
-                       nubo_command, seed_reading, with_range)
+from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, is_qemu,  # noqa: E402
+                       make_args, nubo_command, seed_reading, with_range)
 
 
 def _take_option(name):
@@ -88,7 +88,7 @@ SEEDS = (0, 1, 12345, 65535)
 def clock_env(seed=None, reading=None):
     """Environment freezing the clock at `reading`, or at a reading whose low
     16 bits are `seed`, with the frozen clock library these tests were given."""
-    return frozen_clock_env(CLOCK_LIB, seed, reading, emulated=bool(EMULATOR))
+    return frozen_clock_env(CLOCK_LIB, seed, reading, emulated=is_qemu(EMULATOR))
 
 
 def nubo_argv(args, argv0=None):

@@ -24,15 +24,29 @@
 
 namespace nubo {
 
+// Returns a file name for name that no other test, and on POSIX systems no
+// other process, uses at the same time. A death test's child on Windows is
+// started afresh and runs the test again, so there the name comes from the
+// test alone and the child opens the parent's file.
+inline std::string test_file_name(const std::string& name) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string file = "nubo-test-";
+    if (test != nullptr) file += std::string(test->test_suite_name()) + "." + test->name() + "-";
+    file += name;
+#if !defined(_WIN32)
+    file += "-" + std::to_string(::getpid());
+#endif
+    return file;
+}
+
 // A file of the temporary folder, emptied when opened, that a test writes
-// through fd() and reads back with contents(). It has a fixed name, so that
-// a death test's child writes into the parent's file: by the inherited
-// descriptor where the child is forked, by opening the same name where it
-// is started afresh, as on Windows.
+// through fd() and reads back with contents(). A death test's child writes
+// into the parent's file: by the inherited descriptor where the child is
+// forked, by opening the same name where it is started afresh (Windows).
 class ReadBackFile {
 public:
     explicit ReadBackFile(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / ("nubo-test-" + name)),
+        : path_(std::filesystem::temp_directory_path() / test_file_name(name)),
           file_(std::fopen(path_.string().c_str(), "w+b")) {
         EXPECT_NE(file_, nullptr) << path_;
     }

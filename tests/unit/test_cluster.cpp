@@ -7,6 +7,7 @@
 
 #include "front/command_line.hpp"
 #include "output_files.hpp"
+#include "float_report.hpp"
 #include "platform/newline.hpp"
 #include "run/cluster.hpp"
 #include "workspace_fixture.hpp"
@@ -244,7 +245,7 @@ TEST(ClusterDeathTest, DomainErrorKeepsTheColumnsBeforeIt) {
                 report_outcome(write_cluster(request, 0, out, {}, shared_workspace()));
             },
             ::testing::ExitedWithCode(3),
-            "^Floating point error: Domain\\." + std::string(NEWLINE) + "Abnormal program termination\r\n$");
+            float_report_pattern("Domain"));
         EXPECT_EQ(file.contents(), c.expected_output);
     }
 }

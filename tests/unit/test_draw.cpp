@@ -9,7 +9,7 @@
 
 #include "format_text.hpp"
 #include "generator/draw.hpp"
-#include "platform/newline.hpp"
+#include "float_report.hpp"
 #include "platform/extended.hpp"
 #include "random_fixture.hpp"
 
@@ -233,7 +233,7 @@ TEST(DrawDeathTest, NonFiniteBoundEndsTheRunWithDomain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::describe(c.lo, c.hi, c.r));
         EXPECT_EXIT(draw_with(c.r, c.lo, c.hi), ::testing::ExitedWithCode(3),
-                    "^Floating point error: Domain\\." + std::string(NEWLINE) + "Abnormal program termination\r\n$");
+                    float_report_pattern("Domain"));
     }
 }
 

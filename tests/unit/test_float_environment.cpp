@@ -11,6 +11,7 @@
 #include "generator/draw.hpp"
 #include "platform/float_control.hpp"
 #include "platform/hardware_extended.hpp"
+#include "platform/threads.hpp"
 
 namespace nubo {
 namespace {
@@ -82,6 +83,21 @@ TEST(FloatEnvironment, DrawsInSixtyFourBitsAfterStartingInFiftyThree) {
     EXPECT_EQ(the_draw(), std::ldexp(1.0, -56) + 0.12);
 }
 #endif
+
+void draw_on_helper(void* context, int) { *static_cast<double*>(context) = the_draw(); }
+
+// Helpers fill text tables with draws, so they draw as the thread that set
+// up the environment does: a Windows thread starts at 53-bit x87 precision
+// whatever its creator's, and would draw 0.13 here.
+TEST(FloatEnvironment, HelperThreadsDrawAsTheSetUpThread) {
+    setup_float_environment();
+    double drawn = 0;
+    ThreadGroup group;
+    ASSERT_EQ(start_threads(group, 0, 1, draw_on_helper, &drawn), 1);
+    join_threads(group);
+    EXPECT_EQ(drawn, the_draw());
+    EXPECT_NEAR(drawn, AT_64_BITS, 1e-12);
+}
 
 }  // namespace
 }  // namespace nubo

@@ -3,9 +3,6 @@
 // before the platform library's, so the linker never takes the futex file.
 // A lost wake-up leaves a thread asleep for ever; the watchdog turns that
 // into a failure.
-#include <unistd.h>
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "fast/cluster.hpp"
+#include "output_files.hpp"
 #include "platform/thread_wait.hpp"
 #include "watchdog.hpp"
 #include "workspace_fixture.hpp"
@@ -94,14 +92,11 @@ Workspace shared_workspace() {
 }
 
 std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings settings) {
+    const ReadBackFile file("portable-wait-table");
     OutputStream out;
-    out.fd = ::memfd_create("table", 0);
-    EXPECT_GE(out.fd, 0);
+    out.fd = file.fd();
     EXPECT_EQ(write_cluster(request, seed, out, settings, shared_workspace()), 0);
-    std::string text(static_cast<std::size_t>(::lseek(out.fd, 0, SEEK_END)), '\0');
-    EXPECT_EQ(::pread(out.fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
-    ::close(out.fd);
-    return text;
+    return file.contents();
 }
 
 // The threaded writer with this wait, run after run: a medium count is cut

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "front/read_number.hpp"
-#include "platform/newline.hpp"
+#include "float_report.hpp"
 
 namespace nubo {
 namespace {
@@ -170,7 +170,7 @@ TEST(ReadBoundDeathTest, MagnitudesBeyondFloatOverflow) {
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 40));
         EXPECT_EXIT(read_bound(text), ::testing::ExitedWithCode(3),
-                    "^Floating point error: Overflow\\." + std::string(NEWLINE) + "Abnormal program termination\r\n$");
+                    float_report_pattern("Overflow"));
     }
 }
 
