@@ -14,8 +14,17 @@ or are typed in literally where the behaviour is pinned down by hand.
 A nubo cross-built for another architecture is run under qemu-user, given
 as a CMake list (the build's CMAKE_CROSSCOMPILING_EMULATOR) with
 --emulator; the clock library must then be built for that architecture too.
+
+A Windows nubo.exe is run with --emulator tests/windows/wine_text.py, which
+starts it under wine and hands on its DOS text in the Linux form, and with
+this machine's clock library, preloaded into wine. The tests of POSIX
+signals, descriptors and limits, of program names and of arguments longer
+than a Windows command line are skipped there, each naming why;
+tests/windows/test_windows_streams.py checks the Windows bytes and write
+errors instead.
 """
 
+import functools
 import hashlib
 import itertools
 import math
@@ -56,6 +65,38 @@ CLOCK_LIB = None
 EMPTY_PROGRAM = None  # a C program that does nothing, the floor of a process's stack;
                       # the stack floor test needs it
 EMULATOR = []
+WINDOWS = False  # NUBO is a Windows program, run under wine
+
+# Windows passes a program at most this many characters of command line,
+# the program's name and the spaces between the arguments included.
+WINDOWS_COMMAND_LINE = 32767
+
+
+def posix_only(reason):
+    """Skips the decorated test, or every test of the decorated class, when
+    the nubo under test is a Windows program, saying why. Decided when the
+    test runs, since the options are read after the classes are defined."""
+    def skipping(test):
+        @functools.wraps(test)
+        def run(self, *args, **kwargs):
+            if WINDOWS:
+                raise unittest.SkipTest("not on Windows: " + reason)
+            return test(self, *args, **kwargs)
+        return run
+
+    def decorate(test):
+        if not isinstance(test, type):
+            return skipping(test)
+        for name in list(vars(test)):
+            if name.startswith("test"):
+                setattr(test, name, skipping(getattr(test, name)))
+        return test
+    return decorate
+
+
+def too_long_for_windows(args):
+    """Whether `args` are more than a Windows command line carries."""
+    return WINDOWS and len(NUBO) + sum(len(arg) + 1 for arg in args) > WINDOWS_COMMAND_LINE
 
 TIMEOUT = 60  # seconds for any single run; the slowest writes 70000 lines
 
@@ -275,6 +316,7 @@ class UsageTests(NuboTestCase):
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0)
 
+    @posix_only("wine starts a Windows program under its own path, as Windows does")
     def test_usage_names_nubo_whatever_the_program_name(self):
         for argv0 in ("generatore", "/tmp/x/other-name", ""):
             with self.subTest(argv0=argv0):
@@ -548,6 +590,8 @@ class LenientBounds(NuboTestCase):
             ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
             args = make_args(3, ranges)
             with self.subTest(text=text[:24]):
+                if too_long_for_windows(args):
+                    self.skipTest("a Windows command line holds at most %d characters" % WINDOWS_COMMAND_LINE)
                 result = run_nubo(args, seed=2024)
                 self.assertEqual(result.stderr, b"")
                 self.assertEqual(result.returncode, 0)
@@ -594,6 +638,7 @@ class ObjectCount(NuboTestCase):
                 self.assertEqual(result.stdout.count(b"\n"), lines)
                 self.assertSameTable(result.stdout, oracle.expected_stdout(12345, args))
 
+    @posix_only("a reader that has gone ends the run by SIGPIPE only on POSIX systems")
     def test_huge_counts_keep_writing(self):
         # Saturated counts would run for ages: read a few KB, close the pipe
         # and expect the default SIGPIPE disposition to end the run.
@@ -629,6 +674,7 @@ THIRD_100K = "0." + "3" * (LONG - 2)
 SEVEN_100K = "7." + "0" * (LONG - 2)
 
 
+@posix_only("a Windows command line holds at most 32767 characters")
 class LongArguments(NuboTestCase):
     """Arguments of 100,000 characters and more: read whole, never wrapped
     or cut at some buffer size."""
@@ -972,6 +1018,7 @@ class WideRanges(NuboTestCase):
 # Writing the output
 
 
+@posix_only("POSIX devices, descriptors and SIGPIPE; test_windows_streams.py has Windows' own")
 class OutputErrors(NuboTestCase):
     def run_to_full(self, args):
         with open("/dev/full", "wb") as full:
@@ -1046,6 +1093,7 @@ def write_error(reason):
     return b"nubo: write error: " + reason + b"\n"
 
 
+@posix_only("file size limits, SIGXFSZ, SIGPIPE and non-blocking pipes are POSIX's")
 class TruncatedOutput(NuboTestCase):
     """Output cut short by the destination is never passed off as a whole
     table: the status is not 0 and what arrived is a prefix of the table."""
@@ -1652,7 +1700,7 @@ class ForeignLocale(NuboTestCase):
 
 
 def _configure():
-    global NUBO, CLOCK_LIB, EMPTY_PROGRAM, EMULATOR
+    global NUBO, CLOCK_LIB, EMPTY_PROGRAM, EMULATOR, WINDOWS
     NUBO = _take_option("--nubo") or os.environ.get("NUBO")
     CLOCK_LIB = _take_option("--clock-lib")
     EMPTY_PROGRAM = _take_option("--empty-program")
@@ -1668,6 +1716,7 @@ def _configure():
     CLOCK_LIB = os.path.abspath(CLOCK_LIB)
     if EMPTY_PROGRAM is not None:
         EMPTY_PROGRAM = os.path.abspath(EMPTY_PROGRAM)
+    WINDOWS = NUBO.lower().endswith(".exe")
 
 
 if __name__ == "__main__":
