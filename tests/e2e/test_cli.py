@@ -1705,6 +1705,11 @@ def _configure():
     CLOCK_LIB = _take_option("--clock-lib")
     EMPTY_PROGRAM = _take_option("--empty-program")
     EMULATOR = [part for part in (_take_option("--emulator") or "").split(";") if part]
+    # A runner written in Python starts with this interpreter rather than
+    # its #! line: a version manager's shim found on PATH (pyenv's) fails
+    # now and then when dozens start at once, an empty run with status 1.
+    if EMULATOR and EMULATOR[0].endswith(".py"):
+        EMULATOR = [sys.executable] + EMULATOR
     if not NUBO or not os.access(NUBO, os.X_OK):
         sys.exit("test_cli.py: give the executable with --nubo PATH (got %r)" % NUBO)
     if not CLOCK_LIB or not os.path.isfile(CLOCK_LIB):

@@ -99,16 +99,19 @@ export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer prompts
 export WINEARCH=win64
 export NUBO_WINE=$wine
 
-# The processes of this prefix: every process whose environment names it.
+# The processes of this prefix: those whose environment names it, outside
+# this script's own tree of processes (wine's servers leave it at once).
 prefix_processes() {
-  local environ pid
+  local environ pid parent
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
-    [[ $pid == "$$" || $pid == "$BASHPID" ]] && continue
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-      echo "$pid"
-    fi
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$environ" 2>/dev/null || continue
+    parent=$pid
+    while [[ -n $parent && $parent != 0 && $parent != 1 && $parent != "$$" ]]; do
+      parent=$(awk '/^PPid:/ { print $2 }' "/proc/$parent/status" 2>/dev/null || true)
+    done
+    [[ -z $parent || $parent == "$$" ]] || echo "$pid"
   done
 }
 
@@ -119,6 +122,7 @@ stop_wine() {
   left=$(prefix_processes | tr '\n' ' ')
   if [[ -n ${left// /} ]]; then
     echo "windows: processes of $WINEPREFIX left after wineserver -k: $left; killing them"
+    ps -o pid,ppid,args -p "${left// /,}" || true
     # shellcheck disable=SC2086
     kill -9 $left 2>/dev/null || true
     return 1
