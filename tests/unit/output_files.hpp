@@ -30,11 +30,15 @@ namespace nubo {
 // test alone and the child opens the parent's file.
 inline std::string test_file_name(const std::string& name) {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) of a false overlap
+    // in a chain of operator+ here.
     std::string file = "nubo-test-";
-    if (test != nullptr) file += std::string(test->test_suite_name()) + "." + test->name() + "-";
-    file += name;
+    if (test != nullptr) {
+        file.append(test->test_suite_name()).append(".").append(test->name()).append("-");
+    }
+    file.append(name);
 #if !defined(_WIN32)
-    file += "-" + std::to_string(::getpid());
+    file.append("-").append(std::to_string(::getpid()));
 #endif
     return file;
 }
