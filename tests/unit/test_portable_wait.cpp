@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fast/cluster.hpp"
+#include "run/cluster.hpp"
 #include "output_files.hpp"
 #include "platform/thread_wait.hpp"
 #include "watchdog.hpp"
@@ -95,7 +95,7 @@ std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings 
     const ReadBackFile file("portable-wait-table");
     OutputStream out;
     out.fd = file.fd();
-    EXPECT_EQ(write_cluster(request, seed, out, settings, shared_workspace()), 0);
+    EXPECT_EQ(write_cluster(request, seed, out, settings, shared_workspace()).write_error, 0);
     return file.contents();
 }
 
@@ -107,12 +107,14 @@ TEST(PortableWait, ThreadedWriterEndsEveryRun) {
     const Watchdog watchdog(300s, "PortableWait.ThreadedWriterEndsEveryRun");
     RunRequest request{3000, {}};
     request.ranges.fill({-100, 100});
-    const std::string direct = table_of(request, 99, {1, false, false, false});
+    const std::string direct = table_of(request, 99, {.max_threads = 1, .text_tables = false, .vector_entries = false, .cheapest = false});
     ASSERT_EQ(std::count(direct.begin(), direct.end(), '\n'), 3000);
     for (int run = 0; run < 150; ++run) {
         for (const int workers : {2, 3, 8}) {
             SCOPED_TRACE(::testing::Message() << "run " << run << ", " << workers << " workers");
-            ASSERT_TRUE(table_of(request, 99, {workers, false, false, false}) == direct);
+            ASSERT_TRUE(table_of(request, 99,
+                                     {.max_threads = workers, .text_tables = false, .vector_entries = false,
+                                      .cheapest = false}) == direct);
         }
     }
 }

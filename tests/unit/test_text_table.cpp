@@ -57,8 +57,7 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
         SCOPED_TRACE(threads);
         TextTables tables;
         // With a CR LF line end every mass text takes at least 17 bytes
-        // ("1.000000e+00 	4
-"), one more than a small slot holds.
+        // ("1.000000e+00 \t4\r\n"), one more than a small slot holds.
         const std::size_t slot_size = LINE_END.size() == 2 ? LARGE_SLOT_SIZE : c.slot_size;
         ASSERT_EQ(table_slot_size(c.request), slot_size);
         ASSERT_TRUE(build_text_tables(c.request, slot_size, threads, storage.workspace.tables, tables));
