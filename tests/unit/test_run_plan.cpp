@@ -6,6 +6,7 @@
 
 #include "fast/text_table.hpp"
 #include "platform/entry_finder.hpp"
+#include "platform/newline.hpp"
 #include "platform/threads.hpp"
 #include "run/cluster.hpp"
 #include "run/cost_model.hpp"
@@ -122,7 +123,9 @@ TEST(RunPlan, PlansAreWholeValues) {
     RunPlan expected;
     expected.count = 1000000;
     expected.text_tables = true;
-    expected.slot_size = SMALL_SLOT_SIZE;
+    // The workload's texts fit small slots, but for the mass column's with a
+    // CR LF line end ("1.000000e+00 \t4\r\n" is 17 bytes).
+    expected.slot_size = NEWLINE.size() == 2 ? LARGE_SLOT_SIZE : SMALL_SLOT_SIZE;
     expected.fill_threads = 4;
     expected.workers = 4;
     expected.vector_entries = has_vector_entry_finder();

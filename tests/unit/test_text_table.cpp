@@ -91,8 +91,9 @@ TEST(TextTable, EveryOutputGivesTheDirectText) {
 TEST(TextTable, ColumnsWithTheSameRangeAndLayoutShareOneTable) {
     const MappedWorkspace storage;
     TextTables tables;
-    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), SMALL_SLOT_SIZE, 1,
-                                  storage.workspace.tables, tables));
+    const std::size_t slot_size = LINE_END.size() == 2 ? LARGE_SLOT_SIZE : SMALL_SLOT_SIZE;  // see above
+    ASSERT_TRUE(build_text_tables(request_of({0, 100}, {0, 100}, {0, 100}), slot_size, 1, storage.workspace.tables,
+                                  tables));
     // Each distinct table counts once: two of 10001 entries.
     EXPECT_EQ(table_entries(request_of({0, 100}, {0, 100}, {0, 100})), 2 * 10001);
     for (std::size_t q = 1; q < QUANTITY_COUNT - 1; ++q) EXPECT_EQ(tables.columns[q].slots, tables.columns[0].slots);

@@ -139,8 +139,13 @@ fi
 # A persistent server, so that every test's wine finds it running; wineboot
 # makes the prefix (the first time) and starts the services, which outlive
 # it: their standard streams are /dev/null, never a pipe of a test.
-wineserver -p </dev/null >/dev/null 2>&1
-"$wine" wineboot --init </dev/null >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+if ! wineserver -p </dev/null >"$windows/wineserver.log" 2>&1 ||
+   ! "$wine" wineboot --init </dev/null >"$windows/wineboot.log" 2>&1; then
+  echo "windows: wine could not start in $WINEPREFIX:"
+  tail -n 20 "$windows/wineserver.log" "$windows/wineboot.log"
+  exit 1
+fi
 summary+=("wine prefix and services: $((SECONDS - t)) s")
 
 step "unit tests, end-to-end suite and DOS text checks under wine"
