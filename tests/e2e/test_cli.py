@@ -1706,8 +1706,7 @@ def _configure():
     EMPTY_PROGRAM = _take_option("--empty-program")
     EMULATOR = [part for part in (_take_option("--emulator") or "").split(";") if part]
     # A runner written in Python starts with this interpreter rather than
-    # its #! line: a version manager's shim found on PATH (pyenv's) fails
-    # now and then when dozens start at once, an empty run with status 1.
+    # whatever its #! line finds on PATH (a version manager's shim, say).
     if EMULATOR and EMULATOR[0].endswith(".py"):
         EMULATOR = [sys.executable] + EMULATOR
     if not NUBO or not os.access(NUBO, os.X_OK):

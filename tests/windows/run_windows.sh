@@ -31,6 +31,7 @@ need_program() {
 need_program cmake cmake
 need_program python3 python3
 need_program g++ g++
+need_program setarch util-linux
 need_program x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 need_program x86_64-w64-mingw32-gcc-posix gcc-mingw-w64-x86-64-posix
 need_program wineserver wine64
@@ -130,6 +131,13 @@ stop_wine() {
 }
 trap 'stop_wine || true' EXIT
 
+# wine 8 fails to start about one program in a few thousand under load
+# ("failed to map the shared user data": the randomised address space has
+# taken the page it needs), an empty run with status 1: wine and everything
+# started under it run with address randomisation off, which has never
+# failed in 16000 starts.
+no_aslr=(setarch "$(uname -m)" -R)
+
 step "wine: the prefix's own wineserver and services"
 t=$SECONDS
 if [[ -n $(prefix_processes) ]]; then
@@ -140,8 +148,8 @@ fi
 # makes the prefix (the first time) and starts the services, which outlive
 # it: their standard streams are /dev/null, never a pipe of a test.
 mkdir -p "$WINEPREFIX"
-if ! wineserver -p </dev/null >"$windows/wineserver.log" 2>&1 ||
-   ! "$wine" wineboot --init </dev/null >"$windows/wineboot.log" 2>&1; then
+if ! "${no_aslr[@]}" wineserver -p </dev/null >"$windows/wineserver.log" 2>&1 ||
+   ! "${no_aslr[@]}" "$wine" wineboot --init </dev/null >"$windows/wineboot.log" 2>&1; then
   echo "windows: wine could not start in $WINEPREFIX:"
   tail -n 20 "$windows/wineserver.log" "$windows/wineboot.log"
   exit 1
@@ -151,7 +159,7 @@ summary+=("wine prefix and services: $((SECONDS - t)) s")
 step "unit tests, end-to-end suite and DOS text checks under wine"
 t=$SECONDS
 status=0
-ctest --test-dir "$windows" -j "$jobs" --output-on-failure </dev/null 2>&1 | tee "$windows/windows-test.log" || status=$?
+"${no_aslr[@]}" ctest --test-dir "$windows" -j "$jobs" --output-on-failure </dev/null 2>&1 | tee "$windows/windows-test.log" || status=$?
 tests=$(sed -n 's/.*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\2 tests, \1 failed/p' \
   "$windows/windows-test.log" | tail -n 1)
 skips=$(grep -c ' (Skipped)$' "$windows/windows-test.log" || true)
@@ -164,7 +172,7 @@ fi
 
 step "identity: nubo.exe under wine against the native build"
 t=$SECONDS
-if python3 tests/windows/identity_windows.py --native "$native/nubo" "$clock_lib" --windows "$windows/nubo.exe" \
+if "${no_aslr[@]}" python3 tests/windows/identity_windows.py --native "$native/nubo" "$clock_lib" --windows "$windows/nubo.exe" \
      --wine "$wine" </dev/null | tee "$windows/windows-identity.log"; then
   summary+=("$(tail -n 1 "$windows/windows-identity.log")")
 else
