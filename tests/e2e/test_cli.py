@@ -1214,6 +1214,7 @@ class TruncatedOutput(NuboTestCase):
                 self.assertEqual((result.stdout, result.returncode), (b"", status))
 
 
+@posix_only("a descriptor left non-blocking (O_NONBLOCK) and SIGPIPE are POSIX's")
 class NonBlockingOutput(NuboTestCase):
     """A parent may hand nubo its end of a pipe with O_NONBLOCK set: a full
     pipe is then waited on, without spinning, until the reader drains it or

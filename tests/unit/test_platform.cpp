@@ -168,6 +168,7 @@ TEST(Platform, ThreadStacksHoldHalfTheirSize) {
     EXPECT_EQ(seen.load(), 3);
 }
 
+#if defined(__linux__) && !NUBO_PORTABLE_FALLBACKS
 // The room left on the main stack, asked from a frame that holds a block of
 // the given size below the caller's.
 // The block is an alloca: a sanitizer may move a fixed-size local array off
@@ -180,13 +181,14 @@ TEST(Platform, ThreadStacksHoldHalfTheirSize) {
     // Read after the call, so that the block is in use across it.
     return block[0] == block[size - 1] ? room : 0;
 }
+#endif
 
 // The tests run on the process's main thread, under the limit ctest leaves.
 TEST(Platform, MainStackRoomIsWhatTheLimitLeavesBelowTheCaller) {
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &limit), 0);
     const std::size_t room = main_stack_room();
 #if defined(__linux__) && !NUBO_PORTABLE_FALLBACKS
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_STACK, &limit), 0);
     if (limit.rlim_cur == RLIM_INFINITY) {
         EXPECT_EQ(room, UNKNOWN_STACK_ROOM);
         return;
@@ -200,7 +202,8 @@ TEST(Platform, MainStackRoomIsWhatTheLimitLeavesBelowTheCaller) {
     EXPECT_LE(deeper + 32 * 1024, room);
     EXPECT_GT(deeper + 64 * 1024, room);
 #else
-    // Without a way to find the stack's top the room is not known.
+    // Without a way to find the stack's top (or, on Windows, a piece that
+    // asks the thread's stack bounds) the room is not known.
     EXPECT_EQ(room, UNKNOWN_STACK_ROOM);
 #endif
 }
