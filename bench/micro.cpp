@@ -72,10 +72,18 @@ BENCHMARK_CAPTURE(draw_in_range, wide_pm1e6, WIDE_RANGE);
 // pairs of 64-bit words, and Boost.Multiprecision, the type the integer one
 // replaced, where it is installed. The program uses one of them; this
 // shows what the others cost.
+// The range goes through DoNotOptimize on every iteration, as the program
+// draws each value of a line from another column's range: otherwise the
+// compiler computes 100 * (hi - lo) + 1 once before the loop for the
+// hardware type (whose operations it sees through) and not for the
+// integer one, and the two figures time different work.
 template <typename E>
 void draw_arithmetic(benchmark::State& state, QuantityRange range) {
     nubo::RandomSource source = nubo::seed_random(0);
-    for (auto _ : state) benchmark::DoNotOptimize(nubo::draw_value_in<E>(nubo::next_random(source), range));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(range);
+        benchmark::DoNotOptimize(nubo::draw_value_in<E>(nubo::next_random(source), range));
+    }
     state.SetItemsProcessed(state.iterations());
 }
 #if NUBO_HAS_X87_LONG_DOUBLE

@@ -35,7 +35,7 @@ struct DrawnValue {
 // Returns 100 * (hi - lo) + 1 in E, two roundings: the index runs from 0 up
 // to below it.
 template <typename E>
-E grid_width_in(QuantityRange range) {
+NUBO_EXTENDED_INLINE E grid_width_in(QuantityRange range) {
     const E lo = range.lo;
     const E hi = range.hi;
     return (hi - lo) * E(GRID_SCALE) + E(1);
@@ -43,13 +43,13 @@ E grid_width_in(QuantityRange range) {
 
 // Returns grid index k's value, lo + k / 100 in E, rounded once to double.
 template <typename E>
-double grid_value_in(const E& k, float lo) {
+NUBO_EXTENDED_INLINE double grid_value_in(const E& k, float lo) {
     return ExtendedOps<E>::to_double(k / E(GRID_SCALE) + E(lo));
 }
 
 // Returns the value that output r, 0 <= r < RANDOM_OUTPUTS, gives in range.
 template <typename E>
-DrawnValue draw_value_in(int r, QuantityRange range) {
+NUBO_EXTENDED_INLINE DrawnValue draw_value_in(int r, QuantityRange range) {
     const E u = grid_width_in<E>(range) * E(r) / E(RANDOM_DIVISOR);
     // A non-finite bound always leaves u non-finite (inf - inf, inf * 0 and
     // NaN all propagate), and finite bounds never do: the extended exponent

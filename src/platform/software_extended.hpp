@@ -47,11 +47,17 @@ struct IntegerExtended {
     constexpr IntegerExtended() = default;
 
     // Exactly value: every float is an x87 value.
-    constexpr IntegerExtended(float value) {
+    NUBO_EXTENDED_INLINE constexpr IntegerExtended(float value) {
         const auto bits = std::bit_cast<std::uint32_t>(value);
         negative = (bits >> 31) != 0;
         const auto field = static_cast<std::int32_t>((bits >> 23) & 0xFFu);
         const std::uint32_t fraction = bits & 0x7FFFFFu;
+        // A normal float (field 1 to 254) needs no count of zeros.
+        if (static_cast<std::uint32_t>(field - 1) < 0xFEu) {
+            significand = static_cast<std::uint64_t>(fraction | 0x800000u) << 40;
+            exponent = field - 190;
+            return;
+        }
         if (field == 0xFF) {
             kind = fraction == 0 ? ExtendedKind::infinite : ExtendedKind::not_a_number;
             return;
@@ -67,7 +73,7 @@ struct IntegerExtended {
 
     // Exactly value, any integer of up to 64 bits.
     template <std::integral I>
-    constexpr IntegerExtended(I value) {
+    NUBO_EXTENDED_INLINE constexpr IntegerExtended(I value) {
         if (value == 0) return;
         std::uint64_t magnitude = static_cast<std::uint64_t>(value);
         if constexpr (std::is_signed_v<I>) {
@@ -89,9 +95,51 @@ constexpr IntegerExtended<W> special_extended(ExtendedKind kind, bool negative) 
 }
 
 template <typename W>
-constexpr IntegerExtended<W> signed_zero(bool negative) {
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> signed_zero(bool negative) {
     IntegerExtended<W> x;
     x.negative = negative;
+    return x;
+}
+
+template <typename W>
+NUBO_EXTENDED_INLINE constexpr bool both_finite(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    return (static_cast<unsigned>(a.kind) | static_cast<unsigned>(b.kind)) == static_cast<unsigned>(ExtendedKind::finite);
+}
+
+// Whether both are finite and neither is zero: the case every operation of
+// the draw meets nearly always, and the one each takes first.
+template <typename W>
+NUBO_EXTENDED_INLINE constexpr bool both_ordinary(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    return both_finite(a, b) & (((a.significand & b.significand) >> 63) != 0);
+}
+
+// Whether a result kept * 2^last, bit 63 of kept set, is a normal x87
+// value however it rounds: last from X87_LAST_BIT_EXPONENT, and a carry
+// out of the rounding still below 2^16384. One comparison.
+NUBO_EXTENDED_INLINE constexpr bool stays_normal(std::int32_t last) {
+    return static_cast<std::uint32_t>(last - X87_LAST_BIT_EXPONENT) <=
+           static_cast<std::uint32_t>(X87_MAX_EXPONENT - EXTENDED_DIGITS - X87_LAST_BIT_EXPONENT);
+}
+
+// Returns kept * 2^last, negated when negative, rounded to nearest, ties to
+// even, by rest, the bits below kept's last (half of its last place being
+// 2^63); requires bit 63 of kept set and last >= X87_LAST_BIT_EXPONENT. The
+// caller sees to a carry out of the largest exponent. Every rounding of a
+// normal result goes through here.
+template <typename W>
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> rounded_normal(std::uint64_t kept, std::uint64_t rest,
+                                                                  std::int32_t last, bool negative) {
+    // Up when rest is above half, or at half with kept odd: exactly when
+    // rest + 2^63 - 1 + (kept & 1) carries out of 64 bits. One addition,
+    // without branches: the rounding goes either way about as often.
+    const std::uint64_t bias = (TOP_BIT - 1) + (kept & 1);
+    kept += static_cast<std::uint64_t>(rest + bias < rest);
+    // A carry out of 64 bits leaves 0: the value is 2^64 = 2^63 * 2.
+    const bool carried = kept == 0;
+    IntegerExtended<W> x;
+    x.negative = negative;
+    x.significand = kept | (static_cast<std::uint64_t>(carried) << 63);
+    x.exponent = last + static_cast<std::int32_t>(carried);
     return x;
 }
 
@@ -109,7 +157,7 @@ constexpr IntegerExtended<W> rounded_subnormal(W m, std::int32_t exponent, bool 
 // bit 0 (sticky), provided m's leading bit is bit 65 or higher, so that the
 // sticky bit lies two places below the last bit kept.
 template <typename W>
-constexpr IntegerExtended<W> rounded(W m, std::int32_t exponent, bool negative) {
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> rounded(W m, std::int32_t exponent, bool negative) {
     if (is_zero(m)) return signed_zero<W>(negative);
     // With the leading bit moved to bit 127 the high word is what is kept
     // and the low word what is dropped, half of the last place being 2^63.
@@ -117,16 +165,7 @@ constexpr IntegerExtended<W> rounded(W m, std::int32_t exponent, bool negative) 
     const std::int32_t last = exponent + 64 - zeros;
     if (last < X87_LAST_BIT_EXPONENT) return rounded_subnormal(m, exponent, negative);
     const W normal = shifted_left(m, zeros);
-    std::uint64_t kept = high_word(normal);
-    const std::uint64_t rest = low_word(normal);
-    // Without branches: the rounding goes either way about as often.
-    kept += static_cast<std::uint64_t>((rest > TOP_BIT) | ((rest == TOP_BIT) & ((kept & 1) != 0)));
-    // A carry out of 64 bits leaves 0: the value is 2^64 = 2^63 * 2.
-    const bool carried = kept == 0;
-    IntegerExtended<W> x;
-    x.negative = negative;
-    x.significand = kept | (static_cast<std::uint64_t>(carried) << 63);
-    x.exponent = last + static_cast<std::int32_t>(carried);
+    const IntegerExtended<W> x = rounded_normal<W>(high_word(normal), low_word(normal), last, negative);
     if (x.exponent + (EXTENDED_DIGITS - 1) > X87_MAX_EXPONENT) return special_extended<W>(ExtendedKind::infinite, negative);
     return x;
 }
@@ -176,54 +215,84 @@ constexpr bool is_zero(const IntegerExtended<W>& x) {
 }
 
 template <typename W>
-constexpr IntegerExtended<W> operator-(IntegerExtended<W> x) {
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator-(IntegerExtended<W> x) {
     x.negative = !x.negative;
     return x;
 }
 
-// Returns a + b, rounded once.
+// a + b for an infinite or NaN operand.
 template <typename W>
-constexpr IntegerExtended<W> operator+(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
-    if (a.kind != ExtendedKind::finite || b.kind != ExtendedKind::finite) {
-        if (is_nan(a) || is_nan(b) || (is_infinite(a) && is_infinite(b) && a.negative != b.negative))
-            return special_extended<W>(ExtendedKind::not_a_number, false);
-        return is_infinite(a) ? a : b;
-    }
-    // Rounding to nearest: -0 + -0 is -0, every other exact zero is +0.
-    if (a.significand == 0) return b.significand == 0 ? signed_zero<W>(a.negative && b.negative) : b;
-    if (b.significand == 0) return a;
-    // Which is larger in magnitude decides the order, and it changes from
-    // draw to draw: bitwise operations and selects rather than branches.
-    const bool a_larger =
-        (a.exponent > b.exponent) | ((a.exponent == b.exponent) & (a.significand >= b.significand));
-    const IntegerExtended<W> big = a_larger ? a : b;
-    const IntegerExtended<W> small = a_larger ? b : a;
-    // Both significands at bits 63..126 of 128, the smaller one moved right
-    // by the gap; a carry goes to bit 127. Beyond a gap of 63 the smaller
-    // one's lost bits only count as sticky: the result then has its leading
-    // bit at 125 or above.
+constexpr IntegerExtended<W> special_sum(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    if (is_nan(a) || is_nan(b) || (is_infinite(a) && is_infinite(b) && a.negative != b.negative))
+        return special_extended<W>(ExtendedKind::not_a_number, false);
+    return is_infinite(a) ? a : b;
+}
+
+// a + b for big at least as large in magnitude as small, both finite and
+// not zero, their exponents more than 63 apart: the smaller one's bits fall
+// below the 128 kept, and count only as sticky; the result then has its
+// leading bit at 125 or above.
+template <typename W>
+constexpr IntegerExtended<W> sum_far_apart(const IntegerExtended<W>& big, const IntegerExtended<W>& small) {
     const std::int64_t gap = std::int64_t{big.exponent} - small.exponent;
     const W big_bits = wide_from<W>(big.significand >> 1, big.significand << 63);
     W small_bits = wide_from<W>(0, 1);
     if (gap < 127) {
         small_bits = shifted_right(wide_from<W>(small.significand >> 1, small.significand << 63), static_cast<int>(gap));
-        if (gap > 63 && (small.significand << (127 - gap)) != 0) small_bits = wide_or(small_bits, wide_from<W>(0, 1));
+        if ((small.significand << (127 - gap)) != 0) small_bits = wide_or(small_bits, wide_from<W>(0, 1));
     }
     const W m = big.negative == small.negative ? wide_sum(big_bits, small_bits) : wide_difference(big_bits, small_bits);
-    if (is_zero(m)) return signed_zero<W>(false);
     return rounded(m, big.exponent - 63, big.negative);
+}
+
+// Returns a + b, rounded once.
+template <typename W>
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator+(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    if (!both_finite(a, b)) return special_sum(a, b);
+    // Rounding to nearest: -0 + -0 is -0, every other exact zero is +0.
+    if (a.significand == 0) return b.significand == 0 ? signed_zero<W>(a.negative && b.negative) : b;
+    if (b.significand == 0) return a;
+    // Which is larger in magnitude decides the order, and it changes from
+    // draw to draw: field by field selects rather than branches (or copies
+    // of whole values, which the processor would read back word by word).
+    const bool a_larger =
+        (a.exponent > b.exponent) | ((a.exponent == b.exponent) & (a.significand >= b.significand));
+    const std::uint64_t big_significand = a_larger ? a.significand : b.significand;
+    const std::uint64_t small_significand = a_larger ? b.significand : a.significand;
+    const std::int32_t big_exponent = a_larger ? a.exponent : b.exponent;
+    const std::int32_t gap = a_larger ? a.exponent - b.exponent : b.exponent - a.exponent;
+    const bool negative = a_larger ? a.negative : b.negative;
+    const bool same_signs = a.negative == b.negative;
+    if (gap > 63) return a_larger ? sum_far_apart(a, b) : sum_far_apart(b, a);
+    // Both significands at bits 63..126 of 128, the smaller one moved right
+    // by the gap, exactly (two word shifts, gap being 0 to 63); a carry goes
+    // to bit 127.
+    const W big_bits = wide_from<W>(big_significand >> 1, big_significand << 63);
+    const W small_bits = wide_from<W>((small_significand >> 1) >> gap, small_significand << (63 - gap));
+    const W m = same_signs ? wide_sum(big_bits, small_bits) : wide_difference(big_bits, small_bits);
+    // Only a difference of operands at most one place apart can fall
+    // below 2^64, exactly: the general path takes it, and an exact zero is
+    // +0 whatever the operands' signs.
+    const std::uint64_t high = high_word(m);
+    const std::uint64_t low = low_word(m);
+    if (high == 0) return is_zero(m) ? signed_zero<W>(false) : rounded(m, big_exponent - 63, negative);
+    const int zeros = std::countl_zero(high);
+    const std::int32_t last = big_exponent + 1 - zeros;
+    if (!stays_normal(last)) return rounded(m, big_exponent - 63, negative);
+    // Moved up by zeros, 0 to 63, in two word shifts.
+    return rounded_normal<W>((high << zeros) | ((low >> 1) >> (63 - zeros)), low << zeros, last, negative);
 }
 
 // Returns a - b, rounded once.
 template <typename W>
-constexpr IntegerExtended<W> operator-(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator-(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
     return a + -b;
 }
 
-// Returns a * b, rounded once: the product of two 64-bit significands is
-// exact in 128 bits.
+// a * b for a zero, infinite or NaN operand, or a result out of the normal
+// range.
 template <typename W>
-constexpr IntegerExtended<W> operator*(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+constexpr IntegerExtended<W> product_otherwise(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
     const bool negative = a.negative != b.negative;
     if (a.kind != ExtendedKind::finite || b.kind != ExtendedKind::finite) {
         if (is_nan(a) || is_nan(b) || is_zero(a) || is_zero(b)) return special_extended<W>(ExtendedKind::not_a_number, false);
@@ -231,6 +300,22 @@ constexpr IntegerExtended<W> operator*(const IntegerExtended<W>& a, const Intege
     }
     if (a.significand == 0 || b.significand == 0) return signed_zero<W>(negative);
     return rounded(wide_product<W>(a.significand, b.significand), a.exponent + b.exponent, negative);
+}
+
+// Returns a * b, rounded once: the product of two 64-bit significands is
+// exact in 128 bits.
+template <typename W>
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator*(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    // Two significands from 2^63 give a product from 2^126: its leading bit
+    // is 127 or 126, and one shift at most normalises it.
+    const W product = wide_product<W>(a.significand, b.significand);
+    const std::uint64_t high = high_word(product);
+    const std::uint64_t low = low_word(product);
+    const int below = static_cast<int>((~high) >> 63);  // 1 when the leading bit is 126
+    const std::int32_t last = a.exponent + b.exponent + 64 - below;
+    if (!(both_ordinary(a, b) & stays_normal(last))) return product_otherwise(a, b);
+    return rounded_normal<W>((high << below) | ((low >> 63) & static_cast<std::uint64_t>(below)), low << below, last,
+                             a.negative != b.negative);
 }
 
 // Returns floor(a * 2^66 / b) with the remainder's sticky bit, for
@@ -252,13 +337,9 @@ constexpr W long_quotient(std::uint64_t a, std::uint64_t b) {
     return is_zero(remainder) ? quotient : wide_or(quotient, one);
 }
 
-// Returns a / b, rounded once. The draw divides only by 2^15 and by 100,
-// whose significands are a power of two (the quotient is exact) and 25
-// times one: a divisor with an odd part below 2^16 costs two 64-bit
-// divisions (multiplications, when the divisor is a constant), any other a
-// step per quotient bit.
+// a / b for a zero, infinite or NaN operand.
 template <typename W>
-constexpr IntegerExtended<W> operator/(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+constexpr IntegerExtended<W> special_quotient(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
     const bool negative = a.negative != b.negative;
     if (a.kind != ExtendedKind::finite || b.kind != ExtendedKind::finite) {
         if (is_nan(a) || is_nan(b) || (is_infinite(a) && is_infinite(b)))
@@ -268,11 +349,31 @@ constexpr IntegerExtended<W> operator/(const IntegerExtended<W>& a, const Intege
     if (b.significand == 0)
         return a.significand == 0 ? special_extended<W>(ExtendedKind::not_a_number, false)
                                   : special_extended<W>(ExtendedKind::infinite, negative);
-    if (a.significand == 0) return signed_zero<W>(negative);
+    return signed_zero<W>(negative);
+}
+
+// Returns a / b, rounded once. The draw divides only by 2^15 and by 100,
+// whose significands are a power of two (the quotient is exact) and 25
+// times one: a divisor with an odd part below 2^16 costs two 64-bit
+// divisions (multiplications, when the divisor is a constant, as the
+// draw's are once inlined), any other a step per quotient bit.
+template <typename W>
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator/(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    if (!both_ordinary(a, b)) return special_quotient(a, b);
+    const bool negative = a.negative != b.negative;
     const int twos = std::countr_zero(b.significand);
     const std::uint64_t odd = b.significand >> twos;
     const std::int32_t exponent = a.exponent - b.exponent - twos;
-    if (odd == 1) return rounded(wide_from<W>(0, a.significand), exponent, negative);
+    if (odd == 1) {
+        // Only the exponent changes, unless the quotient leaves the normal
+        // range.
+        if (!stays_normal(exponent)) return rounded(wide_from<W>(0, a.significand), exponent, negative);
+        IntegerExtended<W> x;
+        x.negative = negative;
+        x.significand = a.significand;
+        x.exponent = exponent;
+        return x;
+    }
     if (odd < (std::uint64_t{1} << 16)) {
         // a * 2^48 / odd in two steps of long division; the quotient has 96
         // bits or more.
@@ -280,14 +381,22 @@ constexpr IntegerExtended<W> operator/(const IntegerExtended<W>& a, const Intege
         const std::uint64_t carried = (a.significand % odd) << 48;
         const std::uint64_t second = carried / odd;  // below 2^48
         const std::uint64_t sticky = carried % odd != 0 ? 1 : 0;
-        return rounded(wide_from<W>(first >> 16, (first << 48) | second | sticky), exponent - 48, negative);
+        // first has 63 - zeros + 1 bits, zeros from 1 (odd >= 3) to 16: the
+        // quotient's leading bit is 111 - zeros, moved to 127 in word shifts;
+        // the sticky bit stays below half the last place.
+        const int zeros = std::countl_zero(first);
+        const std::int32_t last = exponent - zeros;
+        if (!stays_normal(last))
+            return rounded(wide_from<W>(first >> 16, (first << 48) | second | sticky), exponent - 48, negative);
+        const std::uint64_t below = second | sticky;
+        return rounded_normal<W>((first << zeros) | (below >> (48 - zeros)), below << (16 + zeros), last, negative);
     }
     return rounded(long_quotient<W>(a.significand, b.significand), a.exponent - b.exponent - 66, negative);
 }
 
 // Returns x with its fraction dropped, whatever any rounding mode says.
 template <typename W>
-constexpr IntegerExtended<W> truncated(IntegerExtended<W> x) {
+NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> truncated(IntegerExtended<W> x) {
     if (x.kind != ExtendedKind::finite || x.significand == 0 || x.exponent >= 0) return x;
     if (x.exponent <= -EXTENDED_DIGITS) return signed_zero<W>(x.negative);
     // Bit 63 weighs 2^(63 + exponent) >= 1 here, so the result is not zero.
@@ -330,10 +439,37 @@ constexpr bool operator>=(const IntegerExtended<W>& a, const IntegerExtended<W>&
     return b < a || a == b;
 }
 
+// Where double_from() keeps 53 of the 64 bits: its 11 last bits are
+// dropped, and the rounding adds at most one to the 53 kept.
+inline constexpr int DOUBLE_DROPPED_BITS = EXTENDED_DIGITS - 53;
+
 // Returns x rounded once to double: to nearest, ties to even, subnormal
 // below 2^-1022, infinite from 2^1024.
 template <typename W>
-constexpr double double_from(const IntegerExtended<W>& x) {
+constexpr double double_from_otherwise(const IntegerExtended<W>& x);
+
+// Returns x rounded once to double: to nearest, ties to even, subnormal
+// below 2^-1022, infinite from 2^1024.
+template <typename W>
+NUBO_EXTENDED_INLINE constexpr double double_from(const IntegerExtended<W>& x) {
+    // A normal double however it rounds: x from 2^-1022 and below 2^1023,
+    // finite and not zero; one shift and the rounding.
+    const std::int32_t last = x.exponent + DOUBLE_DROPPED_BITS;
+    const bool normal = x.kind == ExtendedKind::finite && (x.significand >> 63) != 0 &&
+                        static_cast<std::uint32_t>(x.exponent + 63 + 1022) < 2045u;
+    if (!normal) return double_from_otherwise(x);
+    constexpr std::uint64_t half = std::uint64_t{1} << (DOUBLE_DROPPED_BITS - 1);
+    std::uint64_t kept = x.significand >> DOUBLE_DROPPED_BITS;
+    const std::uint64_t rest = x.significand & ((half << 1) - 1);
+    kept += static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((kept & 1) != 0)));  // 2^53 at most
+    // The bits of a normal double kept * 2^last, kept from 2^52 (a carry to
+    // 2^53 moves the exponent by the same sum).
+    const std::uint64_t sign = x.negative ? TOP_BIT : 0;
+    return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(last + 1074) << 52) + kept));
+}
+
+template <typename W>
+constexpr double double_from_otherwise(const IntegerExtended<W>& x) {
     const std::uint64_t sign = x.negative ? TOP_BIT : 0;
     constexpr std::uint64_t infinity = std::uint64_t{0x7FF} << 52;
     if (is_nan(x)) return std::bit_cast<double>(infinity | (std::uint64_t{1} << 51));
@@ -359,9 +495,9 @@ constexpr double double_from(const IntegerExtended<W>& x) {
 
 template <typename W>
 struct ExtendedOps<IntegerExtended<W>> {
-    static constexpr IntegerExtended<W> truncate(const IntegerExtended<W>& x) { return truncated(x); }
-    static constexpr bool is_finite(const IntegerExtended<W>& x) { return x.kind == ExtendedKind::finite; }
-    static constexpr double to_double(const IntegerExtended<W>& x) { return double_from(x); }
+    NUBO_EXTENDED_INLINE static constexpr IntegerExtended<W> truncate(const IntegerExtended<W>& x) { return truncated(x); }
+    NUBO_EXTENDED_INLINE static constexpr bool is_finite(const IntegerExtended<W>& x) { return x.kind == ExtendedKind::finite; }
+    NUBO_EXTENDED_INLINE static constexpr double to_double(const IntegerExtended<W>& x) { return double_from(x); }
 };
 
 // What the program uses where long double is not the x87 format.

@@ -153,8 +153,13 @@ TYPED_TEST(IntegerExtendedTest, EveryOperationOnRandomOperands) {
         if (!same_double(ExtendedOps<S>::to_double(a), ExtendedOps<Hardware>::to_double(ha)) && differ++ < 10)
             ADD_FAILURE() << "to double " << describe(a);
         EXPECT_EQ(ExtendedOps<S>::is_finite(a), ExtendedOps<Hardware>::is_finite(ha));
-        const bool same_order = (a < b) == (ha < hb) && (a <= b) == (ha <= hb) && (a > b) == (ha > hb) &&
-                                (a >= b) == (ha >= hb) && (a == b) == (ha == hb) && (a != b) == (ha != hb);
+        // The hardware's order through the quiet comparisons: GCC 12 at -O2
+        // and above, given the relational operators here next to the
+        // integer type's, may take !(ha < hb) for ha >= hb, which a NaN
+        // makes false.
+        const bool same_order = (a < b) == std::isless(ha, hb) && (a <= b) == std::islessequal(ha, hb) &&
+                                (a > b) == std::isgreater(ha, hb) && (a >= b) == std::isgreaterequal(ha, hb) &&
+                                (a == b) == (ha == hb) && (a != b) == (ha != hb);
         if (!same_order && differ++ < 10) ADD_FAILURE() << "order of " << describe(a) << " and " << describe(b);
     }
     EXPECT_EQ(differ, 0);
