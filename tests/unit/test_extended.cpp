@@ -404,6 +404,28 @@ TYPED_TEST(IntegerExtendedTest, NearTiesOfRoundingToDouble) {
     EXPECT_GT(ties, 50000);
 }
 
+// Results below 2^-16382 keep their last bit at 2^-16445, and round
+// there: k * 2^-16446 for odd k is a tie, half a unit between two
+// subnormals, and one step of the first operand's precision moves it just
+// off, either side; products and quotients by powers of two both reach it.
+TYPED_TEST(IntegerExtendedTest, NearTiesOfSubnormalResults) {
+    using S = TypeParam;
+    constexpr Hardware inf = std::numeric_limits<Hardware>::infinity();
+    const Hardware half_way = std::ldexp(Hardware{1}, -8223);  // squared, 2^-16446: half the last unit
+    for (int k = 1; k < 80; k += 2) {
+        const Hardware tie = std::ldexp(static_cast<Hardware>(k), -8223);
+        for (const Hardware ha : {std::nextafter(tie, -inf), tie, std::nextafter(tie, inf)}) {
+            const S a = from_hardware<S>(ha);
+            const S b = from_hardware<S>(half_way);
+            const Hardware product = ha * half_way;
+            EXPECT_TRUE(same_value(a * b, product)) << describe(a) << " * " << describe(b);
+            EXPECT_TRUE(same_value(-a * b, -product)) << "-" << describe(a) << " * " << describe(b);
+            const Hardware divisor = std::ldexp(Hardware{1}, 8223);
+            EXPECT_TRUE(same_value(a / from_hardware<S>(divisor), ha / divisor)) << describe(a) << " / 2^8223";
+        }
+    }
+}
+
 // The only invalid draws are those of a non-finite bound, at every output
 // (0 included: infinity times zero); the widest finite ranges draw at every
 // output, and indices around 2^63 and 2^64, where a signed 64-bit integer
