@@ -19,9 +19,10 @@ inline constexpr double COPY_OBJECT_NS = 4;       // tabulated_lines: one line c
 inline constexpr double TABLE_ENTRY_NS = 20;      // build_tables: one entry formatted
 inline constexpr double THREAD_NS = 20000;        // thread_start_join/8: one helper started and joined
 inline constexpr double PAGE_NS = 1300;           // touch_pages: the first touch of 4 KiB of fresh memory
-// draw_integer less draw_hardware: what a draw costs more where the
-// extended arithmetic is done in software, as on every processor but x86.
-inline constexpr double SOFTWARE_DRAW_NS = 28;
+// draw_integer/position_0_100 less draw_hardware/position_0_100: what a
+// draw costs more where the extended arithmetic is done in software, as on
+// every processor but x86.
+inline constexpr double SOFTWARE_DRAW_NS = 21;
 
 // A line's length for the estimates of memory touched; most tables have
 // lines of 50 to 80 bytes.
