@@ -313,7 +313,7 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator*(const IntegerExtende
     const std::uint64_t low = low_word(product);
     const int below = static_cast<int>((~high) >> 63);  // 1 when the leading bit is 126
     const std::int32_t last = a.exponent + b.exponent + 64 - below;
-    if (!(both_ordinary(a, b) & stays_normal(last))) return product_otherwise(a, b);
+    if (!both_ordinary(a, b) || !stays_normal(last)) return product_otherwise(a, b);
     return rounded_normal<W>((high << below) | ((low >> 63) & static_cast<std::uint64_t>(below)), low << below, last,
                              a.negative != b.negative);
 }
