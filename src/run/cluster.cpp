@@ -87,7 +87,7 @@ RunOutcome write_cluster(const RunRequest& request, std::uint16_t seed, OutputSt
     return carry_out(plan_run(request, within_workspace(settings, workspace)), request, seed, out, workspace);
 }
 
-RunOutcome generate_cluster(const RunRequest& request) {
+RunOutcome write_seeded_cluster(const RunRequest& request, std::uint16_t seed) {
     // Standard output's buffer, static rather than on a stack that a limit
     // may have made small; the buffer needs no clearing.
     static OutputStream out;
@@ -111,7 +111,11 @@ RunOutcome generate_cluster(const RunRequest& request) {
         plan = plan_run(request, settings);
         workspace = take_workspace(plan, workspace);
     }
-    return carry_out(plan, request, seed_from_clock(std::time(nullptr)), out, workspace);
+    return carry_out(plan, request, seed, out, workspace);
+}
+
+RunOutcome generate_cluster(const RunRequest& request) {
+    return write_seeded_cluster(request, seed_from_clock(std::time(nullptr)));
 }
 
 }  // namespace nubo

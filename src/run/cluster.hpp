@@ -47,8 +47,13 @@ RunOutcome carry_out(const RunPlan& plan, const RunRequest& request, std::uint16
 RunOutcome write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out,
                          const RunSettings& settings, Workspace workspace);
 
-// Reads the clock once and writes the table to standard output, with as
-// many threads as the machine offers.
+// Writes the table of request drawn from a source seeded with seed to
+// standard output, with as many threads as the machine offers: the run nubo
+// makes at a clock reading with that seed.
+RunOutcome write_seeded_cluster(const RunRequest& request, std::uint16_t seed);
+
+// Reads the clock once and writes the table to standard output, as
+// write_seeded_cluster does with the reading's seed.
 RunOutcome generate_cluster(const RunRequest& request);
 
 }  // namespace nubo
