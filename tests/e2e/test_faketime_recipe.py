@@ -2,11 +2,13 @@
 """The README's recipe for reproducing a table, run as a user runs it: the
 faketime wrapper (Debian package faketime) with an absolute time in UTC.
 
-Usage: test_faketime_recipe.py --nubo PATH/TO/nubo
+Usage: test_faketime_recipe.py --nubo PATH/TO/nubo [--nubo-seed PATH/TO/nubo-seed]
 
 Everything else in the suite freezes the clock with the build's own library;
-this is the one test of the way users do it. Exits 77 (skipped) when
-faketime is not installed, 1 when a run differs from the model, else 0.
+this is the one test of the way users do it. With --nubo-seed, the commands
+that `nubo-seed of` prints are run too, as a user pastes them into a shell.
+Exits 77 (skipped) when faketime is not installed, 1 when a run differs from
+the model, else 0.
 """
 
 import calendar
@@ -58,7 +60,10 @@ def remove_stale_semaphores():
 
 
 def run_recipe(nubo_dir, clock):
-    command = "TZ=UTC faketime -f '%s' nubo %s" % (clock, " ".join(ARGS))
+    return run_command(nubo_dir, "TZ=UTC faketime -f '%s' nubo %s" % (clock, " ".join(ARGS)))
+
+
+def run_command(nubo_dir, command):
     env = base_env()
     env["PATH"] = nubo_dir + os.pathsep + env.get("PATH", "")
     for _ in range(TRIES):
@@ -71,11 +76,42 @@ def run_recipe(nubo_dir, clock):
     return command, result
 
 
+# Seeds whose tables nubo-seed finds and whose printed commands are run,
+# with arguments that a shell must be given in quotes.
+SEED_CASES = ((0, ARGS), (1, ARGS), (40000, ["4", " 0", "100", "0", "1'0", "0", "100", "-10", "10",
+                                             "-10", "10", "-10", "10", "1", "200"]))
+
+
+def check_printed_commands(nubo, nubo_seed):
+    """Runs `nubo-seed of` on the table of each of SEED_CASES and the
+    command it prints for that seed; returns the failures."""
+    failures = 0
+    for seed, args in SEED_CASES:
+        table = oracle.expected_stdout(seed, args)
+        found = subprocess.run([nubo_seed, "of", "-"] + args, input=table, env=base_env(),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=TIMEOUT)
+        lines = [line for line in found.stdout.decode().splitlines() if line.split(" ")[0] == str(seed)]
+        if found.returncode != 0 or len(lines) != 1:
+            print("FAIL: nubo-seed of finds no seed %d: %r" % (seed, (found.stdout, found.stderr)))
+            failures += 1
+            continue
+        command = lines[0].split(" ", 2)[2]
+        _, result = run_command(os.path.dirname(nubo), command)
+        got = (result.stdout, result.stderr, result.returncode)
+        if got == (table, b"", 0):
+            print("ok: %s: seed %d, as nubo-seed printed it" % (command, seed))
+        else:
+            print("FAIL: %s\n  expected %r\n  got      %r" % (command, (table, b"", 0), got))
+            failures += 1
+    return failures
+
+
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] != "--nubo":
+    options = dict(zip(sys.argv[1::2], sys.argv[2::2]))
+    if len(sys.argv) % 2 != 1 or "--nubo" not in options or set(options) - {"--nubo", "--nubo-seed"}:
         print(__doc__.strip().splitlines()[3], file=sys.stderr)
         return 2
-    nubo = os.path.abspath(sys.argv[2])
+    nubo = os.path.abspath(options["--nubo"])
     if shutil.which("faketime") is None:
         exit_skipped("faketime", "faketime")
     if seed_of(CLOCKS[0]) != 0:
@@ -91,6 +127,8 @@ def main():
         else:
             print("FAIL: %s\n  expected %r\n  got      %r" % (command, expected, got))
             failures += 1
+    if "--nubo-seed" in options:
+        failures += check_printed_commands(nubo, os.path.abspath(options["--nubo-seed"]))
     return 1 if failures else 0
 
 

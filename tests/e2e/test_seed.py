@@ -1,0 +1,647 @@
+#!/usr/bin/env python3
+"""End-to-end tests of nubo-seed against nubo itself.
+
+Usage: python3 test_seed.py --nubo PATH/TO/nubo --nubo-seed PATH/TO/nubo-seed
+                           --clock-lib PATH/TO/libnubo_frozen_clock.so
+                           [--emulator 'qemu-ARCH;-L;/usr/ARCH-linux-gnu'] [unittest options]
+
+nubo is run with the build's frozen clock at a reading with the wanted seed;
+`nubo-seed table SEED` must write its bytes, its error reports and its exit
+status, and `nubo-seed of` must find that seed from nubo's table. Which other
+seeds write the same lines is checked by running nubo at them, and, for all
+65536 seeds, against oracle.py, the exact model of the program. Dates come
+from Python's own calendar, shell words from shlex and /bin/sh.
+"""
+
+import datetime
+import os
+import random
+import shlex
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import oracle  # noqa: E402
+from nubo_runs import (base_env, frozen_clock_env, make_args, nubo_command,  # noqa: E402
+                       seed_reading, with_range)
+
+NUBO = None
+NUBO_SEED = None
+CLOCK_LIB = None
+EMULATOR = []
+
+TIMEOUT = 120
+SEED_COUNT = 65536
+
+USAGE = (
+    b"nubo-seed: which seed made a table of nubo's, and the table of any seed\n"
+    b"Usage: nubo-seed of FILE NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
+    b"       nubo-seed table SEED NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
+    b"  of     prints each seed (0 to 65535) whose table with these arguments\n"
+    b"         begins with every whole line of FILE (- for standard input): the\n"
+    b"         seed, a clock reading with that seed, and the faketime command\n"
+    b"         that makes nubo write the table again\n"
+    b"  table  writes the table of SEED with these arguments, byte for byte what\n"
+    b"         nubo writes at a clock reading whose low 16 bits are SEED\n"
+    b"NOBJ x0 ... m1 are nubo's fifteen arguments, read as nubo reads them.\n"
+    b"Exit status: 0 found or written, 1 no seed matches or a write error,\n"
+    b"2 a bad SEED or FILE, 3 nubo's arithmetic error.\n"
+)
+
+UNIT = ("0", "1")
+WORKLOAD = [("0", "100"), ("0", "100"), ("0", "100"),
+            ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
+
+# The grid's classes of ranges, each as the seven ranges of a command line.
+ARGUMENT_SETS = {
+    "workload": WORKLOAD,
+    "narrow": [("0", "0.01"), ("0", "0.02"), ("0.5", "0.51"), ("5", "5.05"),
+               ("-0.01", "0"), ("0", "0.1"), ("0", "0.05")],
+    "wide": [("0", "1000"), ("-1e6", "1e6"), ("0", "1e17"), ("0", "327.68"),
+             ("1e18", "9e18"), ("-9e18", "-1e18"), ("0", "1e30")],
+    "reversed": [("1", "0"), ("0", "-1"), ("100", "0"), ("-5", "-10"),
+                 ("0.02", "0"), ("1e6", "-1e6"), ("1", "0")],
+    "equal": [("1", "1"), ("-1", "-1"), ("0", "0"), ("-0", "-0"),
+              ("0.1", "0.1"), ("6.875", "6.875"), ("2.5", "2.5")],
+    "fractional": [("0.1", "0.2"), ("6.875", "7.5"), ("0.01", "0.99"),
+                   ("1.005", "1.015"), ("-0.3", "0.7"), ("0.333", "0.667"),
+                   ("0.1", "0.9")],
+    "exponent masses": with_range(WORKLOAD, 6, ("1e-30", "1e30")),
+    "tiny masses": with_range([UNIT] * 7, 6, ("1e-5", "1e-4")),
+    "huge masses": with_range(WORKLOAD, 6, ("99999", "100001")),
+    "domain": with_range(WORKLOAD, 4, ("0", "+INF")),
+    "domain in the mass": with_range(WORKLOAD, 6, ("+NAN", "1")),
+    "overflow": with_range(WORKLOAD, 2, ("1e39", "1")),
+}
+FAILING_SETS = {"domain", "domain in the mass", "overflow"}
+
+# Seeds 0, 1 and the last, and a few drawn afresh each run (they are part
+# of each failure's description).
+RANDOM_SEEDS = tuple(random.sample(range(2, SEED_COUNT - 1), 3))
+SEEDS = (0, 1, SEED_COUNT - 1) + RANDOM_SEEDS
+
+COUNTS = (0, 1, 3, 2000, 10 ** 6)
+
+# How many printed seeds are run through nubo to check that they write the
+# same lines, and how many unprinted ones to check that they do not.
+CHECKED_MATCHES = 12
+CHECKED_OTHERS = 12
+
+
+# ---------------------------------------------------------------------------
+# Running the programs
+
+
+def _run(argv, executable, env, stdin_bytes=None, stdout=subprocess.PIPE):
+    return subprocess.run(argv, executable=None if EMULATOR else executable, env=env,
+                          input=stdin_bytes,
+                          stdin=None if stdin_bytes is not None else subprocess.DEVNULL,
+                          stdout=stdout, stderr=subprocess.PIPE, timeout=TIMEOUT)
+
+
+def run_nubo(args, seed, stdout=subprocess.PIPE):
+    env = frozen_clock_env(CLOCK_LIB, seed, emulated=bool(EMULATOR))
+    return _run(nubo_command(NUBO, args, EMULATOR), NUBO, env, stdout=stdout)
+
+
+def run_seed(args, stdin_bytes=None, stdout=subprocess.PIPE, env=None):
+    """nubo-seed with `args`, under a clock frozen at a reading of seed 4242,
+    so that a nubo-seed that read the clock would show it."""
+    if env is None:
+        env = frozen_clock_env(CLOCK_LIB, 4242, emulated=bool(EMULATOR))
+    return _run(nubo_command(NUBO_SEED, args, EMULATOR), NUBO_SEED, env, stdin_bytes, stdout)
+
+
+def outcome(result):
+    return result.stdout, result.stderr, result.returncode
+
+
+def utc_text(reading):
+    """faketime's absolute form of a reading, from Python's calendar."""
+    moment = datetime.datetime.fromtimestamp(reading, tz=datetime.timezone.utc)
+    return moment.strftime("%Y-%m-%d %H:%M:%S")
+
+
+def whole_lines(table, n):
+    """The first n lines of table, each with its line feed."""
+    return b"".join(table.splitlines(keepends=True)[:n])
+
+
+# ---------------------------------------------------------------------------
+# The model's view: which seeds write given lines
+
+
+def oracle_seeds_writing(args, lines):
+    """Every seed whose table, as oracle.py models it, begins with `lines`
+    (a list of byte strings with their line feeds), compared column by
+    column so that most seeds are dropped at their first value."""
+    request = oracle.Request(args)
+    if len(lines) > max(0, request.count):
+        return []
+    expected = [line.decode("ascii") for line in lines]
+    seeds = []
+    for seed in range(SEED_COUNT):
+        outputs = oracle.lcg_outputs(seed)
+        ok = True
+        for text in expected:
+            at = 0
+            for q, model in enumerate(request.ranges):
+                piece = oracle.format_column(q, model.draw(next(outputs)))
+                if not text.startswith(piece, at):
+                    ok = False
+                    break
+                at += len(piece)
+            if not ok or text[at:] != "\n":
+                ok = False
+                break
+        if ok:
+            seeds.append(seed)
+    return seeds
+
+
+def oracle_lines_to_tell_apart(args, seeds, start, limit):
+    """The smallest number of lines after which the model's tables of
+    `seeds`, which agree in their first `start` lines, differ pairwise; None
+    when they do not within `limit` lines."""
+    tables = {seed: oracle.iter_lines(seed, args, limit) for seed in seeds}
+    prefixes = {seed: b"".join(next(tables[seed]) for _ in range(start)) for seed in seeds}
+    for n in range(start, limit):
+        if len(set(prefixes.values())) == len(seeds):
+            return n
+        for seed in seeds:
+            prefixes[seed] += next(tables[seed])
+    return limit if len(set(prefixes.values())) == len(seeds) else None
+
+
+class SeedTestCase(unittest.TestCase):
+    maxDiff = 4000
+
+    def assertSameOutcome(self, actual, expected):
+        """Equal stdout, stderr and status, a long stdout compared by its
+        first differing line."""
+        if actual[0] != expected[0]:
+            a_lines, e_lines = actual[0].split(b"\n"), expected[0].split(b"\n")
+            for n, (a, e) in enumerate(zip(a_lines, e_lines)):
+                self.assertEqual(a, e, "first difference at line %d" % (n + 1))
+            self.assertEqual(len(a_lines), len(e_lines), "different number of lines")
+        self.assertEqual(actual[1:], expected[1:])
+
+    def assertSeedLines(self, stdout, args):
+        """Every line of `of`'s output is a seed, a reading with that seed
+        and the faketime command line that reproduces the table with args;
+        returns the seeds."""
+        seeds = []
+        for line in stdout.decode("ascii").splitlines():
+            words = line.split(" ", 2)
+            self.assertEqual(len(words), 3, line)
+            seed, reading = int(words[0]), int(words[1])
+            self.assertEqual(words[0], str(seed))
+            self.assertIn(seed, range(SEED_COUNT))
+            self.assertEqual(reading, seed_reading(seed))
+            self.assertEqual(reading % SEED_COUNT, seed)
+            self.assertEqual(shlex.split(words[2]),
+                             ["TZ=UTC", "faketime", "-f", utc_text(reading), "nubo"] + list(args))
+            seeds.append(seed)
+        self.assertEqual(seeds, sorted(set(seeds)), "seeds in ascending order, each once")
+        return seeds
+
+
+# ---------------------------------------------------------------------------
+# table SEED: nubo's bytes
+
+
+class TableIsNubo(SeedTestCase):
+    def test_table_equals_nubo(self):
+        for name, ranges in ARGUMENT_SETS.items():
+            for count in COUNTS:
+                args = make_args(count, ranges)
+                for seed in SEEDS:
+                    with self.subTest(set=name, count=count, seed=seed):
+                        expected = outcome(run_nubo(args, seed))
+                        if name not in FAILING_SETS and count > 0:
+                            self.assertEqual(expected[2], 0)
+                            self.assertEqual(expected[0].count(b"\n"), count)
+                        self.assertSameOutcome(outcome(run_seed(["table", str(seed)] + args)), expected)
+
+    def test_leading_zeros_and_the_table_of_the_next_seeds(self):
+        args = make_args(40, [UNIT] * 7)
+        for text, seed in (("00042", 42), ("0", 0), ("65535", 65535), ("000000", 0)):
+            with self.subTest(text=text):
+                self.assertSameOutcome(outcome(run_seed(["table", text] + args)),
+                                       outcome(run_nubo(args, seed)))
+
+    def test_more_objects_extend_the_table(self):
+        for seed in (0, 9999):
+            short = run_seed(["table", str(seed)] + make_args(10, WORKLOAD)).stdout
+            long_ = run_seed(["table", str(seed)] + make_args(5000, WORKLOAD)).stdout
+            with self.subTest(seed=seed):
+                self.assertEqual(short.count(b"\n"), 10)
+                self.assertTrue(long_.startswith(short))
+
+    def test_write_error_is_nubo_s(self):
+        args = make_args(100, WORKLOAD)
+        with open("/dev/full", "wb") as full:
+            expected = outcome(run_nubo(args, 7, stdout=full))
+            got = outcome(run_seed(["table", "7"] + args, stdout=full))
+        self.assertEqual(expected[1:], (b"nubo: write error: No space left on device\n", 1))
+        self.assertEqual(got, expected)
+
+    def test_bad_seed(self):
+        args = make_args(3, WORKLOAD)
+        cases = ["65536", "-1", "+1", "1.0", "", "abc", "0x10", " 1", "1 ", "99999999999999999999",
+                 "1e3", "\u00b9".encode().decode("latin-1")]
+        for text in cases:
+            with self.subTest(text=text):
+                result = run_seed(["table", text] + args)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.returncode, 2)
+                self.assertTrue(result.stderr.startswith(
+                    b"nubo-seed: SEED must be a whole number from 0 to 65535, not "), result.stderr)
+                self.assertEqual(result.stderr.count(b"\n"), 1)
+                self.assertTrue(result.stderr.endswith(b"\n"))
+
+    def test_bad_seed_is_reported_before_the_bounds_are_read(self):
+        result = run_seed(["table", "70000"] + make_args(3, with_range(WORKLOAD, 0, ("1e39", "0"))))
+        self.assertEqual(result.returncode, 2)
+        self.assertNotIn(b"Overflow", result.stderr)
+
+    def test_control_characters_in_a_bad_seed_are_not_echoed(self):
+        result = run_seed(["table", "1\x1b[2J'"] + make_args(1, WORKLOAD))
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr,
+                         b"nubo-seed: SEED must be a whole number from 0 to 65535, not '1?[2J'\\'''\n")
+
+
+# ---------------------------------------------------------------------------
+# of FILE: nubo's own tables
+
+
+class OfFindsTheSeed(SeedTestCase):
+    def assertFindsSeed(self, args, seed, table, n):
+        """`of` on the first n lines of nubo's table at seed lists seed, and
+        every other seed it lists writes those lines too, while a sample of
+        those it does not list writes other lines."""
+        lines = whole_lines(table, n)
+        result = run_seed(["of", "-"] + args, stdin_bytes=lines)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        seeds = self.assertSeedLines(result.stdout, args)
+        self.assertIn(seed, seeds)
+        if len(seeds) == 1:
+            self.assertEqual(result.stderr, b"")
+        else:
+            self.assertEqual(result.stderr.count(b"\n"), 1)
+            self.assertTrue(result.stderr.startswith(b"nubo-seed: %d seeds write " % len(seeds)),
+                            result.stderr)
+        for other in random.sample(seeds, min(len(seeds), CHECKED_MATCHES)):
+            self.assertEqual(whole_lines(run_nubo(args, other).stdout, n), lines, "seed %d" % other)
+        unlisted = sorted(set(range(SEED_COUNT)) - set(seeds))
+        for other in random.sample(unlisted, min(len(unlisted), CHECKED_OTHERS)):
+            self.assertNotEqual(whole_lines(run_nubo(args, other).stdout, n), lines, "seed %d" % other)
+        return seeds
+
+    def test_of_nubo_s_tables(self):
+        for name, ranges in ARGUMENT_SETS.items():
+            if name in FAILING_SETS:
+                continue
+            args = make_args(5, ranges)
+            for seed in SEEDS:
+                table = run_nubo(args, seed).stdout
+                for n in (1, 2, 5):
+                    with self.subTest(set=name, seed=seed, lines=n):
+                        seeds = self.assertFindsSeed(args, seed, table, n)
+                        if name == "equal":
+                            self.assertEqual(len(seeds), SEED_COUNT)
+                        if name in ("workload", "wide", "fractional") and n >= 2:
+                            self.assertEqual(seeds, [seed])
+
+    def test_file_and_standard_input_agree(self):
+        args = make_args(4, WORKLOAD)
+        table = run_nubo(args, 31337).stdout
+        with tempfile.NamedTemporaryFile() as file:
+            file.write(table)
+            file.flush()
+            from_file = outcome(run_seed(["of", file.name] + args))
+        self.assertEqual(from_file, outcome(run_seed(["of", "-"] + args, stdin_bytes=table)))
+        self.assertEqual(self.assertSeedLines(from_file[0], args), [31337])
+
+    def test_a_million_lines_in_constant_memory(self):
+        args = make_args(10 ** 6, WORKLOAD)
+        with tempfile.TemporaryFile() as table:
+            self.assertEqual(run_nubo(args, 12345, stdout=table).returncode, 0)
+            table.seek(0)
+            result = subprocess.run(nubo_command(NUBO_SEED, ["of", "-"] + args, EMULATOR),
+                                    executable=None if EMULATOR else NUBO_SEED, env=base_env(),
+                                    stdin=table, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                    timeout=TIMEOUT)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.assertSeedLines(result.stdout, args), [12345])
+        self.assertEqual(result.stderr, b"")
+
+    def test_all_seeds_against_the_model(self):
+        """The whole list, every one of the 65536 seeds, as the model has it."""
+        cases = [
+            ("workload, 1 line", make_args(3, WORKLOAD), 1),
+            ("two hundredths everywhere, 1 line", make_args(3, [("0", "0.01")] * 7), 1),
+            ("two hundredths everywhere, 2 lines", make_args(3, [("0", "0.01")] * 7), 2),
+        ]
+        for name, args, n in cases:
+            seed = random.randrange(SEED_COUNT)
+            with self.subTest(case=name, seed=seed):
+                lines = whole_lines(run_nubo(args, seed).stdout, n)
+                result = run_seed(["of", "-"] + args, stdin_bytes=lines)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                expected = oracle_seeds_writing(args, lines.splitlines(keepends=True))
+                self.assertIn(seed, expected)
+                self.assertEqual(self.assertSeedLines(result.stdout, args), expected)
+
+    def test_lines_that_tell_the_seeds_apart(self):
+        """Several seeds: the lines their tables need to differ pairwise, as
+        the model counts them, or that the table's count is too few."""
+        seed = random.randrange(SEED_COUNT)
+        cases = [
+            # NOBJ, ranges, lines given
+            (40, [("0", "0.01")] * 7, 1),
+            (40, [("0", "0.01")] * 7, 2),
+            (40, with_range([("0", "0")] * 7, 3, ("0", "0.02")), 1),
+            (2, [("0", "0.01")] * 7, 1),
+        ]
+        for count, ranges, n in cases:
+            args = make_args(count, ranges)
+            with self.subTest(args=args, lines=n, seed=seed):
+                lines = whole_lines(run_nubo(args, seed).stdout, n)
+                result = run_seed(["of", "-"] + args, stdin_bytes=lines)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                seeds = self.assertSeedLines(result.stdout, args)
+                self.assertGreater(len(seeds), 1)
+                needed = oracle_lines_to_tell_apart(args, seeds, n, count)
+                head = b"nubo-seed: %d seeds write " % len(seeds)
+                head += b"the line of standard input; " if n == 1 else b"the %d lines of standard input; " % n
+                if needed is None:
+                    tail = b"some of them write the same table, all %d lines\n" % count
+                else:
+                    tail = b"the first %d lines of their tables tell them apart\n" % needed
+                self.assertEqual(result.stderr, head + tail)
+
+    def test_every_seed_writes_the_same_table(self):
+        args = make_args(3, [("2.5", "2.5")] * 7)
+        table = run_nubo(args, 17).stdout
+        result = run_seed(["of", "-"] + args, stdin_bytes=table)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.assertSeedLines(result.stdout, args), list(range(SEED_COUNT)))
+        self.assertEqual(result.stderr,
+                         b"nubo-seed: 65536 seeds write the 3 lines of standard input; "
+                         b"with these arguments every seed writes the same table\n")
+
+
+# ---------------------------------------------------------------------------
+# of FILE: what else a file may hold
+
+
+class OfEdgeCases(SeedTestCase):
+    ARGS = make_args(6, WORKLOAD)
+    SEED = 4660
+
+    @classmethod
+    def setUpClass(cls):
+        cls.table = run_nubo(cls.ARGS, cls.SEED).stdout
+        cls.tmp = tempfile.mkdtemp(prefix="nubo-seed-test-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def found(self, data, args=None):
+        result = run_seed(["of", "-"] + (args or self.ARGS), stdin_bytes=data)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return self.assertSeedLines(result.stdout, args or self.ARGS)
+
+    def refused(self, data, status, message, args=None, name="-"):
+        result = run_seed(["of", name] + (args or self.ARGS), stdin_bytes=data)
+        self.assertEqual((result.stdout, result.stderr, result.returncode), (b"", message, status))
+
+    def test_found_from_variants_of_the_table(self):
+        three = whole_lines(self.table, 3)
+        fourth = self.table.splitlines(keepends=True)[3]
+        cases = {
+            "the table": self.table,
+            "Windows line ends": self.table.replace(b"\n", b"\r\n"),
+            "Windows line ends on some lines": three.replace(b"\n", b"\r\n", 1) + fourth,
+            "a last line cut short": three + fourth[:10],
+            "a last line cut short in its Windows line end": three + fourth[:-1].replace(b"\n", b"\r"),
+            "a cut-short last line that is no table line": three + b"garbage",
+        }
+        for name, data in cases.items():
+            with self.subTest(case=name):
+                self.assertEqual(self.found(data), [self.SEED])
+
+    def test_no_seed(self):
+        lines = self.table.splitlines(keepends=True)
+        other_args = make_args(6, with_range(WORKLOAD, 6, ("1", "201")))
+        cases = [
+            ("a header", b"x y z vx vy vz m\n" + self.table, self.ARGS,
+             b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
+             b"(is it a header, or were the arguments others?)\n"),
+            ("other arguments", self.table, other_args,
+             b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
+             b"(is it a header, or were the arguments others?)\n"),
+            ("a changed third line", lines[0] + lines[1] + lines[2].replace(b"\t", b" \t", 1), self.ARGS,
+             b"nubo-seed: 1 seed writes the first 2 lines of standard input, but none line 3\n"),
+            ("a line repeated", lines[0] + lines[0], self.ARGS,
+             b"nubo-seed: 1 seed writes line 1 of standard input, but none line 2\n"),
+            ("an empty line", lines[0] + b"\n", self.ARGS,
+             b"nubo-seed: 1 seed writes line 1 of standard input, but none line 2\n"),
+            ("a line without its trailing tab and 4", lines[0].replace(b" \t4\n", b"\n"), self.ARGS,
+             b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
+             b"(is it a header, or were the arguments others?)\n"),
+            ("two carriage returns", lines[0].replace(b"\n", b"\r\r\n"), self.ARGS,
+             b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
+             b"(is it a header, or were the arguments others?)\n"),
+            ("binary garbage", bytes(range(256)) * 300, self.ARGS,
+             b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
+             b"(is it a header, or were the arguments others?)\n"),
+            ("a line of a megabyte", b"0" * 10 ** 6 + b"\n" + self.table, self.ARGS,
+             b"nubo-seed: line 1 of standard input is longer than any line of a table\n"),
+            ("more lines than objects", self.table, make_args(5, WORKLOAD),
+             b"nubo-seed: standard input has more lines than a table of 5 objects\n"),
+            ("lines where nubo writes none", self.table, make_args(0, WORKLOAD),
+             b"nubo-seed: with NOBJ 0 or below nubo writes no line at all, and standard input has lines\n"),
+            ("lines where a draw ends the run", self.table, make_args(6, with_range(WORKLOAD, 6, ("1", "+INF"))),
+             b"nubo-seed: with a bound that is infinite or not a number nubo writes no whole line: its "
+             b"first draw ends the run with \"Floating point error: Domain.\"\n"),
+        ]
+        for name, data, args, message in cases:
+            with self.subTest(case=name):
+                self.refused(data, 1, message, args)
+
+    def test_nothing_to_go_by(self):
+        domain_args = make_args(6, with_range(WORKLOAD, 6, ("1", "+INF")))
+        domain_table = run_nubo(domain_args, self.SEED)
+        self.assertEqual(domain_table.returncode, 3)
+        self.assertNotIn(b"\n", domain_table.stdout)
+        self.assertNotEqual(domain_table.stdout, b"")
+        empty = (b"nubo-seed: standard input is empty, so every seed's table begins with it: "
+                 b"nothing to tell the seeds apart by\n")
+        partial = (b"nubo-seed: standard input has no whole line (its only line has no line end), "
+                   b"so every seed's table begins with it: nothing to tell the seeds apart by\n")
+        cases = [
+            ("an empty file", b"", self.ARGS, empty),
+            ("nubo's empty table", run_nubo(make_args(0, WORKLOAD), 3).stdout, make_args(0, WORKLOAD), empty),
+            ("a line without its line end", self.table.splitlines()[0], self.ARGS, partial),
+            ("what a Domain run writes", domain_table.stdout, domain_args, partial),
+        ]
+        for name, data, args, message in cases:
+            with self.subTest(case=name):
+                self.refused(data, 2, message, args)
+
+    def test_files_that_cannot_be_read(self):
+        missing = os.path.join(self.tmp, "missing.txt")
+        unreadable = os.path.join(self.tmp, "it's unreadable")
+        with open(unreadable, "wb") as file:
+            file.write(self.table)
+        os.chmod(unreadable, 0)
+        cases = [
+            (missing, b"nubo-seed: cannot open %s: No such file or directory\n" % missing.encode()),
+            (self.tmp, b"nubo-seed: cannot read %s: Is a directory\n" % self.tmp.encode()),
+        ]
+        if os.geteuid() != 0:  # root reads it anyway
+            cases.append((unreadable, b"nubo-seed: cannot open '%s/it'\\''s unreadable': Permission denied\n"
+                          % self.tmp.encode()))
+        for name, message in cases:
+            with self.subTest(file=name):
+                self.refused(b"", 2, message, name=name)
+
+    def test_arguments_that_end_nubo_s_run(self):
+        args = make_args(6, with_range(WORKLOAD, 3, ("0", "-1e39")))
+        result = run_seed(["of", "-"] + args, stdin_bytes=self.table)
+        self.assertEqual(outcome(result), (b"", oracle.OVERFLOW_REPORT, 3))
+        self.assertEqual(outcome(result), outcome(run_nubo(args, self.SEED)))
+
+    def test_write_error(self):
+        with open("/dev/full", "wb") as full:
+            result = run_seed(["of", "-"] + self.ARGS, stdin_bytes=self.table, stdout=full)
+        self.assertEqual((result.stderr, result.returncode),
+                         (b"nubo-seed: write error: No space left on device\n", 1))
+
+    def test_the_clock_plays_no_part(self):
+        for seed in (0, 30000):
+            with self.subTest(clock_seed=seed):
+                env = frozen_clock_env(CLOCK_LIB, seed, emulated=bool(EMULATOR))
+                result = run_seed(["of", "-"] + self.ARGS, stdin_bytes=self.table, env=env)
+                self.assertEqual(self.assertSeedLines(result.stdout, self.ARGS), [self.SEED])
+
+
+# ---------------------------------------------------------------------------
+# The command printed, read back by a shell
+
+
+class PrintedCommand(SeedTestCase):
+    def test_shell_reads_the_arguments_back(self):
+        # Words a shell would otherwise split, expand or run; nubo reads
+        # them leniently ("3 objects" is 3, "$HOME" is 0).
+        args = ["3 objects", "$HOME", "1", " 0", "1'", "0", "`false`", "0", "1;rm", "-1", "\t1",
+                "", "1", "0", "1*"]
+        table = run_nubo(args, 2024).stdout
+        self.assertEqual(table.count(b"\n"), 3)
+        result = run_seed(["of", "-"] + args, stdin_bytes=table)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(2024, self.assertSeedLines(result.stdout, args))
+        with tempfile.TemporaryDirectory() as tmp:
+            # A stand-in faketime that records the words it was given.
+            stub = os.path.join(tmp, "faketime")
+            record = os.path.join(tmp, "words")
+            with open(stub, "w") as file:
+                file.write("#!/bin/sh\nprintf '%%s\\0' \"$TZ\" \"$@\" > '%s'\n" % record)
+            os.chmod(stub, stat.S_IRWXU)
+            env = base_env()
+            env["PATH"] = tmp + os.pathsep + env.get("PATH", "")
+            for line in result.stdout.decode("ascii").splitlines()[:3]:
+                command = line.split(" ", 2)[2]
+                run = subprocess.run(["/bin/sh", "-c", command], env=env, cwd=tmp,
+                                     stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+                self.assertEqual(run.returncode, 0)
+                with open(record, "rb") as file:
+                    words = file.read().split(b"\0")[:-1]
+                reading = int(line.split(" ")[1])
+                self.assertEqual(words, [b"UTC", b"-f", utc_text(reading).encode(), b"nubo"]
+                                 + [a.encode() for a in args])
+                self.assertEqual(sorted(os.listdir(tmp)), ["faketime", "words"])
+
+    def test_a_line_feed_in_an_argument_stays_in_its_quotes(self):
+        # No POSIX shell reads a line feed back from anything but itself
+        # between quotes, so that seed's line goes on over two.
+        args = make_args(2, WORKLOAD)
+        args[0] = "\n2"
+        table = run_nubo(args, 5).stdout
+        result = run_seed(["of", "-"] + args, stdin_bytes=table)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout,
+                         b"5 1310720005 TZ=UTC faketime -f '2011-07-15 08:53:25' nubo '\n2' "
+                         + " ".join(args[1:]).encode() + b"\n")
+
+
+# ---------------------------------------------------------------------------
+# Usage
+
+
+class Usage(SeedTestCase):
+    def test_anything_else_prints_the_usage(self):
+        args = make_args(3, WORKLOAD)
+        cases = [[], ["of"], ["table"], ["--help"], ["of", "-"] + args[:14], ["table", "1"] + args + ["1"],
+                 ["seed", "1"] + args, ["OF", "-"] + args, ["Table", "1"] + args, args]
+        for argv in cases:
+            with self.subTest(argv=argv[:4], arguments=len(argv)):
+                self.assertEqual(outcome(run_seed(argv)), (USAGE, b"", 0))
+
+    def test_usage_write_error(self):
+        with open("/dev/full", "wb") as full:
+            result = run_seed([], stdout=full)
+        self.assertEqual((result.stderr, result.returncode),
+                         (b"nubo-seed: write error: No space left on device\n", 1))
+
+
+class DatesAndReadings(SeedTestCase):
+    def test_date_of_every_hour_of_the_seed_block(self):
+        """The date printed for seeds across the whole block, against
+        Python's calendar: the block runs from 2011-07-15 08:53:20 into the
+        next day."""
+        args = make_args(1, [("2", "2")] * 7)
+        result = run_seed(["of", "-"] + args, stdin_bytes=run_nubo(args, 0).stdout)
+        self.assertEqual(self.assertSeedLines(result.stdout, args), list(range(SEED_COUNT)))
+        last = result.stdout.splitlines()[-1].decode()
+        self.assertIn("'2011-07-16 03:05:35'", last)
+
+
+def _configure():
+    global NUBO, NUBO_SEED, CLOCK_LIB, EMULATOR
+    options = {}
+    rest = [sys.argv[0]]
+    argv = sys.argv[1:]
+    while argv:
+        arg = argv.pop(0)
+        name, eq, value = arg.partition("=")
+        if name in ("--nubo", "--nubo-seed", "--clock-lib", "--emulator"):
+            options[name] = value if eq else (argv.pop(0) if argv else "")
+        else:
+            rest.append(arg)
+    sys.argv = rest
+    NUBO = options.get("--nubo")
+    NUBO_SEED = options.get("--nubo-seed")
+    CLOCK_LIB = options.get("--clock-lib")
+    EMULATOR = [part for part in options.get("--emulator", "").split(";") if part]
+    for option, path in (("--nubo", NUBO), ("--nubo-seed", NUBO_SEED)):
+        if not path or not os.access(path, os.X_OK):
+            sys.exit("test_seed.py: give the executable with %s PATH (got %r)" % (option, path))
+    if not CLOCK_LIB or not os.path.isfile(CLOCK_LIB):
+        sys.exit("test_seed.py: give the frozen clock library with --clock-lib PATH (got %r)" % CLOCK_LIB)
+    NUBO, NUBO_SEED, CLOCK_LIB = (os.path.abspath(p) for p in (NUBO, NUBO_SEED, CLOCK_LIB))
+    print("random seeds of this run: %s" % (RANDOM_SEEDS,), flush=True)
+
+
+if __name__ == "__main__":
+    _configure()
+    unittest.main()
