@@ -1,15 +1,15 @@
-# Installation: the program, its manual page, its copyright and its
-# changelog, nothing else. The core library, the tests and the benchmarks are
-# build products, not deliverables.
+# Installation: the programs nubo and nubo-seed, their manual pages, the
+# copyright and the changelog, nothing else. The core library, the tests
+# and the benchmarks are build products, not deliverables.
 include(GNUInstallDirs)
-install(TARGETS nubo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS nubo nubo-seed RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page and the changelog are installed compressed, as Debian
+# The manual pages and the changelog are installed compressed, as Debian
 # wants them: gzip -9n, the best compression and no name or time stamp in
 # the header, so that the same text always gives the same bytes.
 find_program(NUBO_GZIP gzip REQUIRED)
 set(nubo_compressed)
-foreach(document IN ITEMS nubo.1 changelog)
+foreach(document IN ITEMS nubo.1 nubo-seed.1 changelog)
   add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${document}.gz
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/doc/${document} ${document}
     COMMAND ${NUBO_GZIP} -9nf ${document}
@@ -19,7 +19,8 @@ foreach(document IN ITEMS nubo.1 changelog)
   list(APPEND nubo_compressed ${CMAKE_CURRENT_BINARY_DIR}/${document}.gz)
 endforeach()
 add_custom_target(nubo_documents ALL DEPENDS ${nubo_compressed})
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/nubo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/nubo.1.gz ${CMAKE_CURRENT_BINARY_DIR}/nubo-seed.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # A package whose changelog names another version would misstate what it is.
 file(STRINGS doc/changelog nubo_changelog_top LIMIT_COUNT 1)

@@ -8,7 +8,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pseudo-random clusters of objects for par
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "nubo writes a table of objects, one line each, with a position, a
 velocity and a mass drawn from given intervals on a grid of hundredths.
 The random source is seeded from the clock, so a table can be reproduced
-by running nubo again under a frozen clock.")
+by running nubo again under a frozen clock. nubo-seed finds the seed that
+made a table and writes the table of any seed, no frozen clock needed.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # nubo_<version>_<arch>.deb, the name Debian tools expect, instead of CPack's

@@ -90,10 +90,12 @@ sub_check() {
   esac
 }
 
-# --- the manual page ---------------------------------------------------------
-sub_check "manual page lint" bash "$here/lint_man_page.sh" "$source_dir/doc/nubo.1" "$version"
-sub_check "manual page examples" \
-  python3 "$here/check_man_examples.py" "$source_dir/doc/nubo.1" "$build/nubo" "$clock_lib"
+# --- the manual pages --------------------------------------------------------
+for program in nubo nubo-seed; do
+  sub_check "manual page lint, $program.1" bash "$here/lint_man_page.sh" "$source_dir/doc/$program.1" "$version"
+  sub_check "manual page examples, $program.1" \
+    python3 "$here/check_man_examples.py" "$source_dir/doc/$program.1" "$build/nubo" "$clock_lib"
+done
 
 # --- installing into a prefix ------------------------------------------------
 sub_check "install into a prefix" bash "$here/check_install.sh" "$build" "$source_dir" "$clock_lib"
@@ -119,47 +121,55 @@ check "Description has a summary and an extended part" \
 dpkg-deb -I "$deb" >/dev/null 2>&1
 check "dpkg-deb -I reads the control archive" test $? -eq 0
 
-# The contents, with owners and modes: four files, nothing else, in folders
+# The contents, with owners and modes: six files, nothing else, in folders
 # that anyone may read and only root may change.
 listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $1, $2, $6 }' | LC_ALL=C sort | tr '\n' ';')
-check "contents are the program, its manual page, copyright and changelog (got: $listing)" \
-  test "$listing" = "-rw-r--r-- root/root ./usr/share/doc/nubo/changelog.gz;-rw-r--r-- root/root ./usr/share/doc/nubo/copyright;-rw-r--r-- root/root ./usr/share/man/man1/nubo.1.gz;-rwxr-xr-x root/root ./usr/bin/nubo;"
+check "contents are the programs, their manual pages, copyright and changelog (got: $listing)" \
+  test "$listing" = "-rw-r--r-- root/root ./usr/share/doc/nubo/changelog.gz;-rw-r--r-- root/root ./usr/share/doc/nubo/copyright;-rw-r--r-- root/root ./usr/share/man/man1/nubo-seed.1.gz;-rw-r--r-- root/root ./usr/share/man/man1/nubo.1.gz;-rwxr-xr-x root/root ./usr/bin/nubo;-rwxr-xr-x root/root ./usr/bin/nubo-seed;"
 folders=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root") { print $1, $2, $6 }')
 check "every folder is drwxr-xr-x root/root (others: ${folders:-none})" test -z "$folders"
 
 unpacked=$work/unpacked
 dpkg-deb -x "$deb" "$unpacked"
-check_gzipped "the packaged manual page" "$source_dir/doc/nubo.1" "$unpacked/usr/share/man/man1/nubo.1.gz"
+for program in nubo nubo-seed; do
+  check_gzipped "the packaged manual page $program.1" "$source_dir/doc/$program.1" \
+    "$unpacked/usr/share/man/man1/$program.1.gz"
+done
 check_gzipped "the packaged changelog" "$source_dir/doc/changelog" "$unpacked/usr/share/doc/nubo/changelog.gz"
 check "the changelog's latest entry is version $version" \
   bash -c 'gzip -dc "$1" | head -n 1 | grep -q "^nubo ($2) "' changelog "$unpacked/usr/share/doc/nubo/changelog.gz" "$version"
 check_copyright "the packaged copyright file" "$unpacked/usr/share/doc/nubo/copyright" "$source_dir/LICENSE"
-check "the packaged program is stripped" \
-  bash -c '! readelf -S "$1" | grep -q " [.]symtab "' strip "$unpacked/usr/bin/nubo"
+for program in nubo nubo-seed; do
+  check "the packaged $program is stripped" \
+    bash -c '! readelf -S "$1" | grep -q " [.]symtab "' strip "$unpacked/usr/bin/$program"
+done
 
 # Every library the program links must come from a package it depends on.
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk 'NF { print $1 }')
-needed=$(objdump -p "$unpacked/usr/bin/nubo" | awk '$1 == "NEEDED" { print $2 }')
-check "the program links shared libraries ($(echo $needed))" test -n "$needed"
-for soname in $needed; do
-  # "libc.so.6 => /lib/.../libc.so.6 (...)", or for the dynamic loader,
-  # which the C++ runtime's thread-local storage needs by name,
-  # "/lib64/ld-linux-x86-64.so.2 (...)".
-  path=$(ldd "$unpacked/usr/bin/nubo" |
-    awk -v lib="$soname" '$1 == lib { print $3; exit } $1 ~ ("/" lib "$") { print $1; exit }')
-  owner=
-  [[ -n $path ]] || path=/nonexistent/$soname
-  for candidate in "$path" "/usr$path" "${path#/usr}" "$(realpath -e "$path" 2>/dev/null)"; do
-    [[ -n $candidate ]] || continue
-    owner=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p') && [[ -n $owner ]] && break
+for program in nubo nubo-seed; do
+  needed=$(objdump -p "$unpacked/usr/bin/$program" | awk '$1 == "NEEDED" { print $2 }')
+  check "$program links shared libraries ($(echo $needed))" test -n "$needed"
+  for soname in $needed; do
+    # "libc.so.6 => /lib/.../libc.so.6 (...)", or for the dynamic loader,
+    # which the C++ runtime's thread-local storage needs by name,
+    # "/lib64/ld-linux-x86-64.so.2 (...)".
+    path=$(ldd "$unpacked/usr/bin/$program" |
+      awk -v lib="$soname" '$1 == lib { print $3; exit } $1 ~ ("/" lib "$") { print $1; exit }')
+    owner=
+    [[ -n $path ]] || path=/nonexistent/$soname
+    for candidate in "$path" "/usr$path" "${path#/usr}" "$(realpath -e "$path" 2>/dev/null)"; do
+      [[ -n $candidate ]] || continue
+      owner=$(dpkg -S "$candidate" 2>/dev/null | sed -n '1s/[:,].*//p') && [[ -n $owner ]] && break
+    done
+    check "$program: $soname ($path, from ${owner:-no package}) is covered by Depends" \
+      grep -qxF "${owner:-?}" <<<"$depends_names"
   done
-  check "$soname ($path, from ${owner:-no package}) is covered by Depends" \
-    grep -qxF "${owner:-?}" <<<"$depends_names"
 done
 
 smoke_test_nubo "$unpacked/usr/bin/nubo" "packaged nubo" "$clock_lib"
+smoke_test_nubo_seed "$unpacked/usr/bin/nubo-seed" "packaged nubo-seed"
 
 # --- what the archive's checker says -----------------------------------------
 # Errors and warnings fail; informational tags (I:) and the notes around them
@@ -180,18 +190,22 @@ elif ((EUID != 0)); then
   fail "dpkg -i: --install needs root"
 elif dpkg-query -W -f '${Status}' nubo 2>/dev/null | grep -q 'installed'; then
   skip "dpkg -i (a nubo package is already installed; leaving it alone)"
-elif [[ -e /usr/bin/nubo || -e /usr/share/man/man1/nubo.1.gz || -e /usr/share/doc/nubo ]]; then
-  skip "dpkg -i (/usr/bin/nubo or its manual page exists outside any package)"
+elif [[ -e /usr/bin/nubo || -e /usr/bin/nubo-seed || -e /usr/share/man/man1/nubo.1.gz ||
+        -e /usr/share/man/man1/nubo-seed.1.gz || -e /usr/share/doc/nubo ]]; then
+  skip "dpkg -i (/usr/bin/nubo, /usr/bin/nubo-seed or a manual page exists outside any package)"
 else
   installed_package=yes
   step "dpkg -i $deb_name" "$work/install.log" env DEBIAN_FRONTEND=noninteractive dpkg -i "$deb"
   check "dpkg reports nubo $version installed" \
     test "$(dpkg-query -W -f '${Status} ${Version}' nubo)" = "install ok installed $version"
-  owned=$(dpkg -L nubo | sort | tr '\n' ' ')
-  check "dpkg -L lists the program, its manual page, copyright and changelog" \
-    grep -q '/usr/bin/nubo .*/usr/share/doc/nubo/changelog.gz /usr/share/doc/nubo/copyright .*/usr/share/man/man1/nubo.1.gz ' <<<"$owned"
+  owned=$(dpkg -L nubo | LC_ALL=C sort | tr '\n' ' ')
+  check "dpkg -L lists the programs, their manual pages, copyright and changelog" \
+    grep -q '/usr/bin/nubo /usr/bin/nubo-seed .*/usr/share/doc/nubo/changelog.gz /usr/share/doc/nubo/copyright .*/usr/share/man/man1/nubo-seed.1.gz /usr/share/man/man1/nubo.1.gz ' <<<"$owned"
   check "nubo on PATH is /usr/bin/nubo ($(command -v nubo))" test "$(command -v nubo)" = /usr/bin/nubo
+  check "nubo-seed on PATH is /usr/bin/nubo-seed ($(command -v nubo-seed))" \
+    test "$(command -v nubo-seed)" = /usr/bin/nubo-seed
   smoke_test_nubo /usr/bin/nubo "/usr/bin/nubo" "$clock_lib"
+  smoke_test_nubo_seed /usr/bin/nubo-seed "/usr/bin/nubo-seed"
   if need man man-db; then
     page=$(man -w nubo 2>&1 </dev/null)
     check "man -w nubo finds /usr/share/man/man1/nubo.1.gz ($page)" test "$page" = /usr/share/man/man1/nubo.1.gz
@@ -199,6 +213,9 @@ else
     check "man nubo shows the page without a warning" \
       bash -c 'grep -q "^       nubo - write a pseudo-random cluster of objects$" "$1" && ! test -s "$2"' \
       man "$work/man.txt" "$work/man.err"
+    page=$(man -w nubo-seed 2>&1 </dev/null)
+    check "man -w nubo-seed finds /usr/share/man/man1/nubo-seed.1.gz ($page)" \
+      test "$page" = /usr/share/man/man1/nubo-seed.1.gz
   fi
 
   installed_package=no
@@ -210,8 +227,9 @@ else
   fi
   check "dpkg no longer lists nubo as installed" \
     bash -c '! dpkg-query -W -f "\${Status}" nubo 2>/dev/null | grep -q "ok installed"'
-  check "/usr/bin/nubo, its manual page and /usr/share/doc/nubo are gone" \
-    test ! -e /usr/bin/nubo -a ! -e /usr/share/man/man1/nubo.1.gz -a ! -e /usr/share/doc/nubo
+  check "/usr/bin/nubo, /usr/bin/nubo-seed, their manual pages and /usr/share/doc/nubo are gone" \
+    test ! -e /usr/bin/nubo -a ! -e /usr/bin/nubo-seed -a ! -e /usr/share/man/man1/nubo.1.gz \
+      -a ! -e /usr/share/man/man1/nubo-seed.1.gz -a ! -e /usr/share/doc/nubo
 fi
 
 finish check_package

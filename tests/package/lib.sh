@@ -125,6 +125,35 @@ smoke_test_nubo() {
   rm -rf "$dir"
 }
 
+# smoke_test_nubo_seed NUBO_SEED LABEL: the seed-0 table written without a
+# frozen clock, its seed found again, and the usage text. Counts its
+# failures in $failures.
+smoke_test_nubo_seed() {
+  local nubo_seed=$1 label=$2 dir status
+  dir=$(mktemp -d)
+  write_seed0_unit_table >"$dir/table"
+  printf "0 $SEED0_READING TZ=UTC faketime -f '2011-07-15 08:53:20' nubo 2 %s\n" "${UNIT_RANGES[*]}" >"$dir/seed"
+  : >"$dir/empty"
+
+  "$nubo_seed" >"$dir/out" 2>"$dir/err" </dev/null
+  status=$?
+  check "$label: no arguments exit with status 0 (got $status)" test "$status" -eq 0
+  check "$label: no arguments write the usage text" grep -q '^Usage: nubo-seed of FILE NOBJ ' "$dir/out"
+  check "$label: no arguments write nothing on standard error" same_file "$dir/empty" "$dir/err"
+
+  "$nubo_seed" table 0 2 "${UNIT_RANGES[@]}" >"$dir/out" 2>"$dir/err" </dev/null
+  status=$?
+  check "$label: table 0 exits with status 0 (got $status)" test "$status" -eq 0
+  check "$label: table 0 writes the seed-0 table" same_file "$dir/table" "$dir/out"
+  check "$label: table 0 writes nothing on standard error" same_file "$dir/empty" "$dir/err"
+
+  "$nubo_seed" of - 2 "${UNIT_RANGES[@]}" <"$dir/table" >"$dir/out" 2>"$dir/err"
+  status=$?
+  check "$label: of finds a seed (status $status)" test "$status" -eq 0
+  check "$label: of finds seed 0 alone, with its command" same_file "$dir/seed" "$dir/out"
+  rm -rf "$dir"
+}
+
 # finish WHAT: the closing line, and the exit status that goes with it: 1
 # after a failed check, else 77 when a check was skipped, else 0.
 finish() {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Lints the manual page as man-db renders it: no groff warning, a NAME line
+# Lints a manual page as man-db renders it: no groff warning, a NAME line
 # that whatis and apropos can index, every section a reader looks for, and
-# the version in its title line.
+# the version in its title line; then as groff itself and mandoc see it.
+# The page is nubo.1 or nubo-seed.1, told apart by its file name.
 #
 # Usage: lint_man_page.sh MANPAGE [VERSION]
 set -uo pipefail
@@ -11,6 +12,20 @@ page=${1:?usage: lint_man_page.sh MANPAGE [VERSION]}
 version=${2:-}
 [[ -r $page ]] || { fail "cannot read $page"; finish lint_man_page; }
 need man man-db && need lexgrog man-db || finish lint_man_page
+
+program=$(basename "$page" .1)
+case $program in
+  nubo)
+    sections=(NAME SYNOPSIS DESCRIPTION ARGUMENTS 'EXIT STATUS' EXAMPLES NOTES 'SEE ALSO')
+    summary="nubo - write a pseudo-random cluster of objects" ;;
+  nubo-seed)
+    sections=(NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' DIAGNOSTICS EXAMPLES 'SEE ALSO')
+    summary="nubo-seed - find the seed of a nubo table, or write the table of a seed" ;;
+  *)
+    fail "no sections known for $page"
+    finish lint_man_page ;;
+esac
+title=$(tr 'a-z' 'A-Z' <<<"$program")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,16 +46,32 @@ for locale in C C.UTF-8; do
   check "no rendered line is wider than 80 columns in $locale (widest: $width)" test "$width" -le 80
 done
 
-for section in NAME SYNOPSIS DESCRIPTION ARGUMENTS 'EXIT STATUS' EXAMPLES NOTES 'SEE ALSO'; do
+for section in "${sections[@]}"; do
   check "section $section is there" grep -qx "$section" "$work/rendered"
 done
 
 whatis_line=$(lexgrog "$page" 2>&1)
 check "the NAME line can be indexed ($whatis_line)" \
-  grep -q ': "nubo - write a pseudo-random cluster of objects"$' <<<"$whatis_line"
+  grep -qF ": \"$summary\"" <<<"$whatis_line"
 
 if [[ -n $version ]]; then
-  check "the title line names version $version" grep -q "^\.TH NUBO 1 [0-9-]* \"nubo $version\" " "$page"
+  check "the title line names version $version" grep -q "^\.TH $title 1 [0-9-]* \"nubo $version\" " "$page"
+fi
+
+# groff's own warnings, all of them, and mandoc's stricter reading.
+if need groff groff-base; then
+  groff -man -ww -z "$page" >"$work/groff" 2>&1 </dev/null
+  status=$?
+  check "groff -man -ww -z is silent and exits with status 0 (status $status)" \
+    test "$status" -eq 0 -a ! -s "$work/groff"
+  sed 's/^/    /' "$work/groff"
+fi
+if need mandoc mandoc; then
+  mandoc -T lint "$page" >"$work/mandoc" 2>&1 </dev/null
+  status=$?
+  check "mandoc -T lint is silent and exits with status 0 (status $status)" \
+    test "$status" -eq 0 -a ! -s "$work/mandoc"
+  sed 's/^/    /' "$work/mandoc"
 fi
 
 finish lint_man_page
