@@ -67,6 +67,13 @@ std::size_t line_from(const RunRequest& request, std::uint32_t state, char* out)
     return static_cast<std::size_t>(write_drawn_lines(request, source, 1, out) - out);
 }
 
+// Returns the end of the group that begins at entry begin, of the n entries.
+std::size_t group_end(const GroupScratch& scratch, std::size_t begin, std::size_t n) {
+    std::size_t end = begin + 1;
+    while (end < n && !scratch.first[end]) ++end;
+    return end;
+}
+
 // Splits the group entry[begin .. end) of candidates with the same lines so
 // far by their next line, drawing it from each one's state. Returns the
 // lines drawn.
@@ -149,26 +156,39 @@ std::size_t match_line(SeedSearch& search, std::string_view text) {
 }
 
 Separation lines_to_tell_apart(const SeedSearch& search, GroupScratch& scratch) {
-    const std::size_t n = search.candidates;
-    if (n <= 1) return {Separation::Kind::told_apart, search.lines};
+    if (search.candidates <= 1) return {Separation::Kind::told_apart, search.lines};
     if (search.all_constant) return {Separation::Kind::same_table, search.lines};
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < search.candidates; ++i) {
         scratch.entry[i] = {0, search.candidate[i].state, search.candidate[i].state};
         scratch.first[i] = i == 0;
     }
+    // Only groups of two or more are kept: a seed told apart from all the
+    // others needs no more lines, and the scan of each line covers the rest.
+    std::size_t n = search.candidates;
     std::int64_t drawn = 0;
-    for (std::int64_t line = search.lines;; ) {
+    for (std::int64_t line = search.lines;;) {
+        if (n == 0) return {Separation::Kind::told_apart, line};
         if (line >= search.request.count) return {Separation::Kind::whole_table, search.request.count};
         if (drawn >= LOOKAHEAD_BUDGET) return {Separation::Kind::beyond_lookahead, line};
         for (std::size_t begin = 0; begin < n;) {
-            std::size_t end = begin + 1;
-            while (end < n && !scratch.first[end]) ++end;
-            if (end - begin > 1) drawn += split_group(search.request, scratch, begin, end);
+            const std::size_t end = group_end(scratch, begin, n);
+            drawn += split_group(search.request, scratch, begin, end);
             begin = end;
         }
         ++line;
-        if (std::count(scratch.first, scratch.first + n, true) == static_cast<std::ptrdiff_t>(n))
-            return {Separation::Kind::told_apart, line};
+        std::size_t kept = 0;
+        for (std::size_t begin = 0; begin < n;) {
+            const std::size_t end = group_end(scratch, begin, n);
+            if (end - begin > 1) {
+                for (std::size_t i = begin; i < end; ++i) {
+                    scratch.entry[kept + i - begin] = scratch.entry[i];
+                    scratch.first[kept + i - begin] = i == begin;
+                }
+                kept += end - begin;
+            }
+            begin = end;
+        }
+        n = kept;
     }
 }
 

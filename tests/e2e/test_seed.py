@@ -86,6 +86,8 @@ RANDOM_SEEDS = tuple(random.sample(range(2, SEED_COUNT - 1), 3))
 SEEDS = (0, 1, SEED_COUNT - 1) + RANDOM_SEEDS
 
 COUNTS = (0, 1, 3, 2000, 10 ** 6)
+# Under qemu-user a run of 10^6 objects takes seconds, not milliseconds.
+EMULATED_COUNTS = (0, 1, 3, 2000, 10 ** 5)
 
 # How many printed seeds are run through nubo to check that they write the
 # same lines, and how many unprinted ones to check that they do not.
@@ -218,7 +220,7 @@ class SeedTestCase(unittest.TestCase):
 class TableIsNubo(SeedTestCase):
     def test_table_equals_nubo(self):
         for name, ranges in ARGUMENT_SETS.items():
-            for count in COUNTS:
+            for count in EMULATED_COUNTS if EMULATOR else COUNTS:
                 args = make_args(count, ranges)
                 for seed in SEEDS:
                     with self.subTest(set=name, count=count, seed=seed):
