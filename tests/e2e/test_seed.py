@@ -84,6 +84,8 @@ FAILING_SETS = {"domain", "domain in the mass", "overflow"}
 # of each failure's description).
 RANDOM_SEEDS = tuple(random.sample(range(2, SEED_COUNT - 1), 3))
 SEEDS = (0, 1, SEED_COUNT - 1) + RANDOM_SEEDS
+# Under qemu-user, where each search takes a tenth of a second, fewer.
+EMULATED_SEEDS = (0, SEED_COUNT - 1) + RANDOM_SEEDS[:1]
 
 COUNTS = (0, 1, 3, 2000, 10 ** 6)
 # Under qemu-user a run of 10^6 objects takes seconds, not milliseconds.
@@ -93,6 +95,8 @@ EMULATED_COUNTS = (0, 1, 3, 2000, 10 ** 5)
 # same lines, and how many unprinted ones to check that they do not.
 CHECKED_MATCHES = 12
 CHECKED_OTHERS = 12
+# Under qemu-user every run of nubo costs tens of milliseconds.
+EMULATED_CHECKED = 3
 
 
 # ---------------------------------------------------------------------------
@@ -299,10 +303,12 @@ class OfFindsTheSeed(SeedTestCase):
             self.assertEqual(result.stderr.count(b"\n"), 1)
             self.assertTrue(result.stderr.startswith(b"nubo-seed: %d seeds write " % len(seeds)),
                             result.stderr)
-        for other in random.sample(seeds, min(len(seeds), CHECKED_MATCHES)):
+        checked_matches, checked_others = ((EMULATED_CHECKED, EMULATED_CHECKED) if EMULATOR
+                                           else (CHECKED_MATCHES, CHECKED_OTHERS))
+        for other in random.sample(seeds, min(len(seeds), checked_matches)):
             self.assertEqual(whole_lines(run_nubo(args, other).stdout, n), lines, "seed %d" % other)
         unlisted = sorted(set(range(SEED_COUNT)) - set(seeds))
-        for other in random.sample(unlisted, min(len(unlisted), CHECKED_OTHERS)):
+        for other in random.sample(unlisted, min(len(unlisted), checked_others)):
             self.assertNotEqual(whole_lines(run_nubo(args, other).stdout, n), lines, "seed %d" % other)
         return seeds
 
@@ -311,7 +317,7 @@ class OfFindsTheSeed(SeedTestCase):
             if name in FAILING_SETS:
                 continue
             args = make_args(5, ranges)
-            for seed in SEEDS:
+            for seed in EMULATED_SEEDS if EMULATOR else SEEDS:
                 table = run_nubo(args, seed).stdout
                 for n in (1, 2, 5):
                     with self.subTest(set=name, seed=seed, lines=n):
