@@ -48,13 +48,14 @@ elseif(CMAKE_USE_PTHREADS_INIT AND NOT NUBO_PORTABLE_FALLBACKS)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/threads_portable.cpp)
 endif()
-# The write is the system's own call in every build, the portable one
-# included: only WriteFile passes bytes through on Windows untouched by the C
-# runtime's text mode.
+# The write, and nubo-seed's open and read, are the system's own calls in
+# every build, the portable one included: only WriteFile passes bytes
+# through on Windows untouched by the C runtime's text mode, and a file is
+# read there in binary mode for the same reason.
 if(WIN32)
-  list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_windows.cpp)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_windows.cpp src/platform/read_windows.cpp)
 else()
-  list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_posix.cpp)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/write_posix.cpp src/platform/read_posix.cpp)
 endif()
 
 # Where the extended arithmetic comes from, said at configure time: a build

@@ -1,9 +1,8 @@
 #include "seed/line_reader.hpp"
 
-#include <cerrno>
 #include <cstring>
 
-#include <unistd.h>
+#include "platform/read.hpp"
 
 namespace nubo {
 namespace {
@@ -11,18 +10,12 @@ namespace {
 // Refills the chunk; false at the end of the file or after a read error.
 bool refill(LineReader& reader) {
     if (reader.at_end || reader.error != 0) return false;
-    for (;;) {
-        const ssize_t n = ::read(reader.fd, reader.chunk, READ_CHUNK_SIZE);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reader.error = errno;
-            return false;
-        }
-        reader.start = 0;
-        reader.end = static_cast<std::size_t>(n);
-        reader.at_end = n == 0;
-        return n > 0;
-    }
+    const std::ptrdiff_t n = read_some(reader.fd, reader.chunk, READ_CHUNK_SIZE, reader.error);
+    if (n < 0) return false;
+    reader.start = 0;
+    reader.end = static_cast<std::size_t>(n);
+    reader.at_end = n == 0;
+    return n > 0;
 }
 
 // Adds bytes to the line being read, or only notes that it grew too long.

@@ -1,9 +1,7 @@
 #include "seed/seed_command.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "front/command_line.hpp"
 #include "nubo/exit_status.hpp"
+#include "platform/read.hpp"
 #include "run/cluster.hpp"
 #include "seed/line_reader.hpp"
 #include "seed/reproduce_command.hpp"
@@ -207,9 +206,9 @@ void explain_several(std::string_view file, std::int64_t lines, const Separation
 int run_of(const char* const* argv) {
     const std::string_view file = argv[2];
     const RunRequest request = read_request(argv + NUBO_ARGUMENTS - 1);
-    reader.fd = file == "-" ? STDIN_FILENO : ::open(argv[2], O_RDONLY);
+    int error = 0;
+    reader.fd = file == "-" ? STDIN_FILENO : open_for_reading(argv[2], error);
     if (reader.fd < 0) {
-        const int error = errno;
         start_message();
         say("cannot open ");
         say_file(file);

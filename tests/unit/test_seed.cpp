@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -219,6 +221,31 @@ TEST(LineReader, LongLinesKeepOnlyThatTheyWereLong) {
                                      {LineKind::whole, "", true},
                                      {LineKind::whole, "d", false},
                                      {LineKind::cut_short, "", true}}));
+}
+
+TEST(LineReader, WaitsOnANonBlockingPipe) {
+    // A parent may leave its pipe non-blocking; a writer that is slow to
+    // start must still be read to its end, not reported as an error.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (const char* piece : {"first", " line\nsecond", " line\n"}) {
+            EXPECT_EQ(::write(ends[1], piece, std::strlen(piece)), static_cast<ssize_t>(std::strlen(piece)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::close(ends[1]);
+    });
+    auto reader = std::make_unique<LineReader>();
+    reader->fd = ends[0];
+    std::vector<std::string> lines;
+    for (Line line = read_line(*reader); line.kind == LineKind::whole; line = read_line(*reader))
+        lines.emplace_back(line.text);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(reader->error, 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"first line", "second line"}));
 }
 
 TEST(LineReader, ReadErrorEndsTheLines) {
