@@ -5,6 +5,9 @@
 
 namespace nubo {
 
+// Standard input's descriptor.
+inline constexpr int INPUT_FD = 0;
+
 // Opens the file at path for reading, its bytes as they are (binary mode on
 // Windows). Returns its descriptor, or -1 with the C library's errno for the
 // failure in error.

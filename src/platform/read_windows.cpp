@@ -20,7 +20,7 @@ int open_for_reading(const char* path, int& error) {
 
 std::ptrdiff_t read_some(int fd, char* buffer, std::size_t size, int& error) {
     // Standard input is opened in text mode: read it as bytes.
-    if (fd == 0) ::_setmode(fd, _O_BINARY);
+    if (fd == INPUT_FD) ::_setmode(fd, _O_BINARY);
     const auto call = static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX));
     const int n = ::_read(fd, buffer, call);
     if (n < 0) {

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "nubo/records.hpp"
+#include "platform/newline.hpp"
 
 namespace nubo {
 namespace {
@@ -121,7 +122,7 @@ void put_seed_line(OutputStream& out, std::uint16_t seed, const char* const* arg
         put_output(out, " ");
         put_shell_word(out, arguments[i]);
     }
-    put_output(out, "\n");
+    put_output(out, NEWLINE);
 }
 
 }  // namespace nubo

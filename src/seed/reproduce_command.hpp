@@ -37,7 +37,7 @@ void put_shell_word(OutputStream& out, std::string_view word);
 // Appends the line nubo-seed prints for seed: the seed, the clock reading
 // reading_of_seed(seed), and the command that reproduces the table,
 // TZ=UTC faketime -f 'DATE' nubo ARGUMENTS, each of the fifteen arguments
-// as put_shell_word writes it, then a newline.
+// as put_shell_word writes it, then the system's line end (NEWLINE).
 void put_seed_line(OutputStream& out, std::uint16_t seed, const char* const* arguments);
 
 }  // namespace nubo

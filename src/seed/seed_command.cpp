@@ -1,7 +1,5 @@
 #include "seed/seed_command.hpp"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,7 +7,9 @@
 
 #include "front/command_line.hpp"
 #include "nubo/exit_status.hpp"
+#include "platform/newline.hpp"
 #include "platform/read.hpp"
+#include "platform/write.hpp"
 #include "run/cluster.hpp"
 #include "seed/line_reader.hpp"
 #include "seed/reproduce_command.hpp"
@@ -80,22 +80,35 @@ void say_file(std::string_view name) {
 
 // Ends the message with a newline and writes it to standard error.
 void send_message() {
-    say("\n");
+    say(NEWLINE);
     flush_output(message);
 }
 
 void start_message() {
-    message.fd = STDERR_FILENO;
+    message.fd = ERROR_FD;
     message.length = 0;
     say("nubo-seed: ");
 }
 
-int print_usage_text() {
-    const int error = write_all(STDOUT_FILENO, SEED_USAGE_TEXT.data(), SEED_USAGE_TEXT.size());
-    if (error == 0) return exit_code(SeedStatus::success);
-    start_message();
+// The write error's reason in English, as nubo gives it.
+void say_write_error(int error) {
+    char room[MAX_WRITE_ERROR_REASON];
     say("write error: ");
-    say(std::strerror(error));
+    say(write_error_reason(error, room));
+}
+
+// Writes the usage text, each line ended as this system ends lines.
+int print_usage_text() {
+    out.fd = OUTPUT_FD;
+    for (std::string_view text = SEED_USAGE_TEXT; !text.empty();) {
+        const std::size_t end = text.find('\n');
+        put_output(out, text.substr(0, end));
+        put_output(out, NEWLINE);
+        text.remove_prefix(end + 1);
+    }
+    if (flush_output(out)) return exit_code(SeedStatus::success);
+    start_message();
+    say_write_error(out.error);
     send_message();
     return exit_code(SeedStatus::write_error);
 }
@@ -207,7 +220,7 @@ int run_of(const char* const* argv) {
     const std::string_view file = argv[2];
     const RunRequest request = read_request(argv + NUBO_ARGUMENTS - 1);
     int error = 0;
-    reader.fd = file == "-" ? STDIN_FILENO : open_for_reading(argv[2], error);
+    reader.fd = file == "-" ? INPUT_FD : open_for_reading(argv[2], error);
     if (reader.fd < 0) {
         start_message();
         say("cannot open ");
@@ -257,13 +270,12 @@ int run_of(const char* const* argv) {
         return exit_code(SeedStatus::bad_input);
     }
 
-    out.fd = STDOUT_FILENO;
+    out.fd = OUTPUT_FD;
     for (std::size_t i = 0; i < search.candidates && out.error == 0; ++i)
         put_seed_line(out, search.candidate[i].seed, argv + NUBO_ARGUMENTS);
     if (!flush_output(out)) {
         start_message();
-        say("write error: ");
-        say(std::strerror(out.error));
+        say_write_error(out.error);
         send_message();
         return exit_code(SeedStatus::write_error);
     }
