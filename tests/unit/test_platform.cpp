@@ -172,14 +172,15 @@ TEST(Platform, ThreadStacksHoldHalfTheirSize) {
 // The room left on the main stack, asked from a frame that holds a block of
 // the given size below the caller's.
 // The block is an alloca: a sanitizer may move a fixed-size local array off
-// the stack, but not that.
+// the stack, but not that. It escapes into an empty asm statement before and
+// after the call, since clang otherwise shrinks an alloca whose contents
+// nothing reads to the few bytes it sees used.
 [[gnu::noinline]] std::size_t room_below_a_block(std::size_t size) {
-    volatile char* block = static_cast<volatile char*>(__builtin_alloca(size));
-    block[0] = 1;
-    block[size - 1] = 1;
+    char* block = static_cast<char*>(__builtin_alloca(size));
+    asm volatile("" : : "r"(block) : "memory");
     const std::size_t room = main_stack_room();
-    // Read after the call, so that the block is in use across it.
-    return block[0] == block[size - 1] ? room : 0;
+    asm volatile("" : : "r"(block) : "memory");
+    return room;
 }
 #endif
 
