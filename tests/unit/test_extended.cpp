@@ -126,6 +126,27 @@ TYPED_TEST(IntegerExtendedTest, GridValuesOfLargeIndices) {
     }
 }
 
+// The six comparisons of a pair, in the order <, <=, >, >=, ==, !=.
+struct Order {
+    bool less, less_equal, greater, greater_equal, equal, not_equal;
+    friend bool operator==(const Order&, const Order&) = default;
+};
+
+// The x87 unit's answers, through the IEEE predicates, in a function of
+// their own. Where GCC 12 (x86-64 and mingw-w64, -O2 and -O3) saw both
+// sides' comparisons of the same pair in one expression, its jump threading
+// folded the hardware's as though any two long doubles were ordered
+// (!(ha < hb) taken for ha >= hb): with a NaN operand the software's
+// constant answers (false but for !=) made the whole expression false
+// without a comparison of the hardware values, and the check failed for a
+// correct type (clang, -O0, or -fno-thread-jumps all kept the comparisons).
+// Apart, the hardware compares what it is given.
+[[gnu::noinline]] Order hardware_order(Hardware a, Hardware b) {
+    // Equal is both <= and >=, false with a NaN, as != is then true.
+    const bool equal = std::islessequal(a, b) && std::isgreaterequal(a, b);
+    return {std::isless(a, b), std::islessequal(a, b), std::isgreater(a, b), std::isgreaterequal(a, b), equal, !equal};
+}
+
 // Each operation on random operands of every exponent, subnormals,
 // infinities and NaNs included, and on the values the draw builds on.
 TYPED_TEST(IntegerExtendedTest, EveryOperationOnRandomOperands) {
@@ -153,14 +174,9 @@ TYPED_TEST(IntegerExtendedTest, EveryOperationOnRandomOperands) {
         if (!same_double(ExtendedOps<S>::to_double(a), ExtendedOps<Hardware>::to_double(ha)) && differ++ < 10)
             ADD_FAILURE() << "to double " << describe(a);
         EXPECT_EQ(ExtendedOps<S>::is_finite(a), ExtendedOps<Hardware>::is_finite(ha));
-        // The hardware's order through the quiet comparisons: GCC 12 at -O2
-        // and above, given the relational operators here next to the
-        // integer type's, may take !(ha < hb) for ha >= hb, which a NaN
-        // makes false.
-        const bool same_order = (a < b) == std::isless(ha, hb) && (a <= b) == std::islessequal(ha, hb) &&
-                                (a > b) == std::isgreater(ha, hb) && (a >= b) == std::isgreaterequal(ha, hb) &&
-                                (a == b) == (ha == hb) && (a != b) == (ha != hb);
-        if (!same_order && differ++ < 10) ADD_FAILURE() << "order of " << describe(a) << " and " << describe(b);
+        const Order software_order{a < b, a <= b, a > b, a >= b, a == b, a != b};
+        if (software_order != hardware_order(ha, hb) && differ++ < 10)
+            ADD_FAILURE() << "order of " << describe(a) << " and " << describe(b);
     }
     EXPECT_EQ(differ, 0);
 }
