@@ -25,6 +25,7 @@ namespace {
 
 using testing::describe;
 using testing::from_hardware;
+using testing::hardware_of;
 using testing::Hardware;
 using testing::Random64;
 using testing::same_double;
@@ -179,6 +180,39 @@ TYPED_TEST(IntegerExtendedTest, EveryOperationOnRandomOperands) {
             ADD_FAILURE() << "order of " << describe(a) << " and " << describe(b);
     }
     EXPECT_EQ(differ, 0);
+}
+
+// The random operands hold only a few NaNs: every kind of operand against
+// every other, in both orders, each comparison against the hardware's.
+TYPED_TEST(IntegerExtendedTest, OrderOfEveryKindOfOperand) {
+    using S = TypeParam;
+    const Hardware quiet = hardware_of({0xC000000000000000u, 0x7FFF});
+    const Hardware kinds[] = {
+        quiet,
+        -quiet,
+        hardware_of({0xC000000000000001u, 0x7FFF}),  // a NaN with payload
+        std::numeric_limits<Hardware>::infinity(),
+        -std::numeric_limits<Hardware>::infinity(),
+        std::numeric_limits<Hardware>::max(),
+        -std::numeric_limits<Hardware>::max(),
+        1.0L,
+        -1.0L,
+        std::nextafter(1.0L, 2.0L),
+        std::numeric_limits<Hardware>::min(),
+        std::numeric_limits<Hardware>::denorm_min(),
+        -std::numeric_limits<Hardware>::denorm_min(),
+        hardware_of({0x7FFFFFFFFFFFFFFFu, 0}),  // the largest subnormal
+        0.0L,
+        -0.0L,
+    };
+    for (const Hardware ha : kinds) {
+        for (const Hardware hb : kinds) {
+            const S a = from_hardware<S>(ha);
+            const S b = from_hardware<S>(hb);
+            const Order software_order{a < b, a <= b, a > b, a >= b, a == b, a != b};
+            EXPECT_TRUE(software_order == hardware_order(ha, hb)) << "order of " << describe(a) << " and " << describe(b);
+        }
+    }
 }
 
 // Returns the significand of x with its last kept bit at bit 0: a tie
