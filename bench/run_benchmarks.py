@@ -2,7 +2,7 @@
 """Whole-process benchmarks of nubo, and a byte-for-byte check of its output.
 
 Usage:
-    python3 bench/run_benchmarks.py [--runs N] [--quick] [--build-dir DIR]
+    python3 bench/run_benchmarks.py [--runs N] [--quick] [--build-dir DIR] [--werror]
                                     [--nubo PATH] [--reference PATH]
                                     [--clock-lib PATH] [--only NAME,...]
 
@@ -141,13 +141,15 @@ WORKLOAD_ARGS = make_args(WORKLOAD_COUNT, WORKLOAD_RANGES)
 # Build and machine
 
 
-def build(build_dir):
-    """Configures and builds Release into build_dir; returns the paths of
-    nubo, nubo_reference and the frozen clock library."""
+def build(build_dir, werror=False):
+    """Configures and builds Release into build_dir, with warnings as errors
+    if werror; returns the paths of nubo, nubo_reference and the frozen
+    clock library."""
     jobs = str(min(8, os.cpu_count() or 1))
     steps = [
         ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
-         "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON"],
+         "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON",
+         "-DNUBO_WERROR=%s" % ("ON" if werror else "OFF")],
         ["cmake", "--build", build_dir, "-j", jobs, "--target", "nubo", "nubo_reference",
          "nubo_frozen_clock", "nubo_empty_program"],
     ]
@@ -731,6 +733,8 @@ def parse_arguments():
                         help="fewer runs, 10^6 objects for memory, fewer seeds: a smoke test")
     parser.add_argument("--build-dir", default=os.path.join(REPO_ROOT, "build-bench"),
                         help="build directory (default build-bench/ in the repository)")
+    parser.add_argument("--werror", action="store_true",
+                        help="build with warnings as errors (-DNUBO_WERROR=ON), as CI does")
     parser.add_argument("--nubo", help="measure this nubo instead of building one")
     parser.add_argument("--reference", help="use this printf build instead of building one")
     parser.add_argument("--clock-lib", help="freeze the clock with this nubo_frozen_clock "
@@ -795,7 +799,7 @@ def main():
     options = parse_arguments()
     given = (options.nubo, options.reference, options.clock_lib, options.empty)
     if None in given:
-        built = build(options.build_dir)
+        built = build(options.build_dir, options.werror)
         given = tuple(path or made for path, made in zip(given, built))
     nubo, reference, clock_lib, empty = map(os.path.abspath, given)
     cat = shutil.which("cat")

@@ -17,6 +17,10 @@ if(NUBO_SANITIZE AND NUBO_SANITIZE_THREAD)
   message(FATAL_ERROR "NUBO_SANITIZE and NUBO_SANITIZE_THREAD cannot be combined")
 endif()
 
+# -Werror when NUBO_WERROR is on, for nubo_options and for the few C
+# targets that stay outside it.
+set(NUBO_WARNINGS_AS_ERRORS $<$<BOOL:${NUBO_WERROR}>:-Werror>)
+
 # The arithmetic is what the code says, with no contraction into fused
 # operations.
 add_library(nubo_options INTERFACE)
@@ -24,7 +28,7 @@ target_compile_features(nubo_options INTERFACE cxx_std_20)
 target_compile_options(nubo_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -ffp-contract=off
-  $<$<BOOL:${NUBO_WERROR}>:-Werror>)
+  ${NUBO_WARNINGS_AS_ERRORS})
 if(NUBO_SANITIZE)
   target_compile_options(nubo_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(nubo_options INTERFACE -fsanitize=address,undefined)

@@ -72,7 +72,7 @@ step "native $(uname -m): build nubo and nubo_frozen_clock"
 t=$SECONDS
 native=build-cross-native
 native_built=0
-if logged "$native/cross.log" cmake -S . -B "$native" -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON &&
+if logged "$native/cross.log" cmake -S . -B "$native" -DNUBO_WERROR=ON -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON &&
    logged "$native/cross-build.log" cmake --build "$native" -j "$jobs" --target nubo nubo_frozen_clock; then
   summary+=("native $(uname -m): built in $((SECONDS - t)) s")
   native_built=1
@@ -102,7 +102,7 @@ for arch in "${arches[@]}"; do
 
   step "$arch: cross-configure and build"
   t=$SECONDS
-  if ! logged "$dir/cross.log" cmake -S . -B "$dir" \
+  if ! logged "$dir/cross.log" cmake -S . -B "$dir" -DNUBO_WERROR=ON \
          -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$arch" \
          -DCMAKE_C_COMPILER="$arch-linux-gnu-gcc" -DCMAKE_CXX_COMPILER="$arch-linux-gnu-g++" \
          -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" ||
@@ -118,7 +118,7 @@ for arch in "${arches[@]}"; do
   step "$arch: unit and end-to-end tests under qemu-$arch"
   t=$SECONDS
   status=0
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure 2>&1 | tee "$dir/cross-test.log" || status=$?
+  ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure 2>&1 | tee "$dir/cross-test.log" || status=$?
   tests=$(count_tests "$dir/cross-test.log")
   if ((status == 0)); then
     summary+=("$arch: configured and built in $built s; $tests in $((SECONDS - t)) s")

@@ -44,7 +44,7 @@ mkdir -p "$build"
 cmake -S "$repo" -B "$build" \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
-  -DNUBO_FUZZ=ON -DNUBO_SANITIZE=ON -DBUILD_TESTING=OFF >"$build/configure.log" 2>&1 ||
+  -DNUBO_WERROR=ON -DNUBO_FUZZ=ON -DNUBO_SANITIZE=ON -DBUILD_TESTING=OFF >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; echo "run_fuzzers: configuring failed" >&2; exit 1; }
 cmake --build "$build" --target nubo_fuzzers -j "$(nproc)" >"$build/build.log" 2>&1 ||
   { tail -n 60 "$build/build.log" >&2; echo "run_fuzzers: building failed" >&2; exit 1; }

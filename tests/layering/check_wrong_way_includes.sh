@@ -21,7 +21,7 @@ copy_tree() {
 # build TREE LOG: configures and builds TREE as a packager would (no tests),
 # the header sets included; returns the build's status.
 build() {
-  { cmake -S "$1" -B "$1/build" -DBUILD_TESTING=OFF </dev/null &&
+  { cmake -S "$1" -B "$1/build" -DNUBO_WERROR=ON -DBUILD_TESTING=OFF </dev/null &&
     cmake --build "$1/build" -j "$jobs" --target nubo all_verify_interface_header_sets; } >"$2" 2>&1
 }
 

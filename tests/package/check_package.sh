@@ -72,7 +72,7 @@ build=$work/build
 # The frozen clock library comes along for the seed-0 runs; it is built,
 # not installed.
 step "configure" "$work/configure.log" \
-  cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON
+  cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNUBO_WERROR=ON -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON
 step "build" "$work/build.log" cmake --build "$build" -j "$jobs"
 clock_lib=$build/tests/clock/libnubo_frozen_clock.so
 
