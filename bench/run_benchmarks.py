@@ -60,14 +60,14 @@ import time
 
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# The command lines and the frozen clock are the end-to-end tests' own.
+# The command lines, the frozen clock and the argument sets are shared with
+# the tests (harness/).
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
-from nubo_runs import base_env, frozen_clock_env, make_args, with_range  # noqa: E402
+sys.path.insert(0, os.path.join(REPO_ROOT, "harness"))
+from argument_sets import (SEED0_WORKLOAD_3, WORKLOAD_ARGS, WORKLOAD_COUNT,  # noqa: E402
+                           WORKLOAD_RANGES, identity_sets)
+from nubo_runs import base_env, frozen_clock_env, make_args, occupy_standard_streams  # noqa: E402
 
-WORKLOAD_RANGES = [("0", "100"), ("0", "100"), ("0", "100"),
-                   ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
-WORKLOAD_COUNT = 1000000
 
 # Goals, as the figures are printed.
 PIPE_GOAL = 1.0          # nubo | cat over cat W.txt | cat, at most
@@ -96,19 +96,6 @@ QUICK_RUNS = 3
 SMALL_PAIRS_PER_RUN = 40  # the 10-object runs take about a millisecond
 BOOTSTRAP_ROUNDS = 1000
 
-# Seeds for the identity check, each a clock reading's low 16 bits.
-IDENTITY_SEEDS = (0, 1, 12345, 65535)
-QUICK_IDENTITY_SEEDS = (0, 65535)
-
-# The worked example of the README: three objects of the workload at seed 0.
-# Seeing it proves the frozen clock reaches the program; without that every
-# identity case would compare two runs at whatever second it happened to be.
-SEED0_WORKLOAD_3 = (
-    b"0.00 \t 1.05 \t 0.39 \t -3.30 \t -9.34 \t -2.89 \t 4.422000e+01 \t4\n"
-    b"53.70 \t 19.57 \t 70.03 \t 9.00 \t -4.51 \t -1.12 \t 2.268000e+01 \t4\n"
-    b"69.82 \t 56.43 \t 4.15 \t -6.70 \t 6.31 \t 3.71 \t 1.531100e+02 \t4\n"
-)
-
 TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup", "sizes", "curve", "software")
 
 SIZES_COUNTS = (1, 10, 100, 300, 1000, 3000, 10000)
@@ -132,9 +119,6 @@ POLL_INTERVAL = 0.002  # seconds
 
 class MeasureError(Exception):
     """A measured process did not run as it must (wrong status, no output)."""
-
-
-WORKLOAD_ARGS = make_args(WORKLOAD_COUNT, WORKLOAD_RANGES)
 
 
 # ---------------------------------------------------------------------------
@@ -612,43 +596,6 @@ def fingerprint(program, args, env, stdout_path=None):
         return digest.hexdigest(), length, err.read(), status
 
 
-def identity_sets(quick):
-    """(name, args, seeds, stdout path or None). Every fixed-notation value
-    stays below 1e16 in magnitude, where nubo's 18 significant digits and
-    printf's exact ones part ways."""
-    seeds = QUICK_IDENTITY_SEEDS if quick else IDENTITY_SEEDS
-    one = (0,)
-    w = WORKLOAD_RANGES
-    unit = [("0", "1")] * 7
-    return [
-        ("workload W", WORKLOAD_ARGS, (0,) if quick else (0, 65535), None),
-        ("narrow 0..1", make_args(50000, unit), seeds, None),
-        ("reversed", make_args(50000, [("1", "0"), ("100", "0"), ("0", "-5"), ("10", "-10"),
-                                       ("0.5", "0.25"), ("3", "-3"), ("200", "1")]), seeds, None),
-        ("wide -1e6..1e6", make_args(50000, [("-1e6", "1e6")] * 6 + [("0", "1e6")]), seeds, None),
-        ("very wide -1e15..1e15", make_args(20000, [("-1e15", "1e15")] * 7), seeds, None),
-        ("fractional 0.1, 6.875", make_args(50000, [("0.1", "6.875"), ("6.875", "0.1"),
-                                                    ("-0.1", "0.1"), ("0.125", "0.375"),
-                                                    ("-6.875", "-0.1"), ("0.01", "0.02"),
-                                                    ("0.1", "6.875")]), seeds, None),
-        ("equal bounds", make_args(2000, [("5", "5"), ("0.125", "0.125"), ("0.375", "0.375"),
-                                          ("-0.001", "-0.001"), ("0", "0"), ("-7.5", "-7.5"),
-                                          ("12345.67", "12345.67")]), seeds, None),
-        ("count 40000", make_args(40000, w), seeds, None),
-        ("count 70000", make_args(70000, w), one, None),
-        ("lenient texts", ["12abc", "abc", "1", "  -3", "3", "2.5e1", "30", "1e", "2.5",
-                           "1.5.3", "-1", "+5", "0x10", "-.5", ".5e1"], seeds, None),
-        ("count 0", make_args(0, w), one, None),
-        ("count -5", make_args(-5, w), one, None),
-        ("usage (14 arguments)", make_args(3, w)[:14], one, None),
-        ("+NAN in vx", make_args(10, with_range(w, 3, ("+NAN", "10"))), seeds, None),
-        ("-INF in z", make_args(10, with_range(w, 2, ("0", "-INF"))), one, None),
-        ("overflow 1e39 in vy", make_args(10, with_range(w, 4, ("-10", "1e39"))), one, None),
-        ("write error /dev/full", make_args(5000, w), one, "/dev/full"),
-        ("+NAN in m, /dev/full", make_args(10, with_range(w, 6, ("+NAN", "1"))), one, "/dev/full"),
-    ]
-
-
 def check_identity(nubo, reference, clock_lib, quick, figures):
     print("6 identity: nubo against nubo_reference under a frozen clock", flush=True)
     if not os.path.isfile(clock_lib):
@@ -779,19 +726,6 @@ def parse_cpu_list(parser, text):
     if not cpus:
         parser.error("--cpus: no processor given")
     return cpus
-
-
-def occupy_standard_streams():
-    """Puts /dev/null on any of descriptors 0 to 2 that is closed, so that
-    no pipe or file opened later lands there and is mistaken for one."""
-    for fd in (0, 1, 2):
-        try:
-            os.fstat(fd)
-        except OSError:
-            opened = os.open(os.devnull, os.O_RDONLY if fd == 0 else os.O_WRONLY)
-            if opened != fd:
-                os.dup2(opened, fd)
-                os.close(opened)
 
 
 def main():

@@ -13,7 +13,7 @@ is run at each of its seeds, under a frozen clock, by every build; stdout,
 stderr and the exit status of each target must be the native build's. A
 difference is reported with the first line where the outputs part.
 
-The argument sets are the printf comparison's (bench/run_benchmarks.py),
+The argument sets are the printf comparison's (harness/argument_sets.py),
 which keep every fixed-notation value below 1e16 to suit printf, and the
 cases below, which go where the software extended arithmetic and the
 formatting of large and tiny values have most room to differ from the
@@ -32,14 +32,14 @@ import time
 
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(REPO_ROOT, "bench"))
-sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
-import run_benchmarks  # noqa: E402
-from nubo_runs import frozen_clock_env, is_qemu, make_args, nubo_command, with_range  # noqa: E402
+sys.path.insert(0, os.path.join(REPO_ROOT, "harness"))
+import argument_sets  # noqa: E402
+from nubo_runs import (frozen_clock_env, is_qemu, make_args, nubo_command,  # noqa: E402
+                       occupy_standard_streams, with_range)
 
-SEEDS = run_benchmarks.IDENTITY_SEEDS
+SEEDS = argument_sets.IDENTITY_SEEDS
 ONE_SEED = (0,)
-W = run_benchmarks.WORKLOAD_RANGES
+W = argument_sets.WORKLOAD_RANGES
 
 # Seconds for one run; the largest, a million objects under emulation,
 # takes well under one.
@@ -102,7 +102,7 @@ def cross_sets():
 def all_sets():
     """The printf comparison's sets, given no processor limit, then ours."""
     return ([(name, args, seeds, path, None)
-             for name, args, seeds, path in run_benchmarks.identity_sets(quick=False)]
+             for name, args, seeds, path in argument_sets.identity_sets(quick=False)]
             + cross_sets())
 
 
@@ -182,7 +182,7 @@ def check_frozen_clock(builds):
     args = make_args(3, W)
     for build in builds:
         stdout, stderr, status = build.run(args, 0)
-        if (stdout, stderr, status) == (run_benchmarks.SEED0_WORKLOAD_3, b"", 0):
+        if (stdout, stderr, status) == (argument_sets.SEED0_WORKLOAD_3, b"", 0):
             print("PASS  frozen clock: %s writes the worked example at seed 0" % build.name)
         else:
             failed += 1
@@ -208,7 +208,7 @@ def parse_arguments():
 
 
 def main():
-    run_benchmarks.occupy_standard_streams()
+    occupy_standard_streams()
     options = parse_arguments()
     native = Build("native", *options.native)
     targets = [Build(name, nubo, clock_lib, [part for part in emulator.split(";") if part])

@@ -42,6 +42,8 @@ import unittest
 # Keep the source tree free of __pycache__ when run from a build.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# How nubo is run, shared with the benchmarks.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import oracle  # noqa: E402
 from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, is_qemu,  # noqa: E402
                        make_args, nubo_command, seed_reading, with_range)

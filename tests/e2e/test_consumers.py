@@ -25,6 +25,8 @@ import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# How nubo is run, shared with the benchmarks.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import oracle  # noqa: E402
 import test_cli  # noqa: E402
 from nubo_runs import exit_skipped  # noqa: E402

@@ -1,6 +1,6 @@
-"""How the end-to-end tests, the package checks and the whole-process
-benchmarks run nubo: its command line, and an environment whose calendar
-clock stands still at a chosen seed.
+"""How the end-to-end tests, the cross-architecture identity check and the
+whole-process benchmarks run nubo: its command line, and an environment
+whose calendar clock stands still at a chosen seed.
 
 The clock is frozen by preloading nubo_frozen_clock (tests/clock/), the
 build's own library, with NUBO_FROZEN_CLOCK holding the reading in whole
@@ -111,3 +111,16 @@ def with_range(base, column, pair):
     ranges = list(base)
     ranges[column] = pair
     return ranges
+
+
+def occupy_standard_streams():
+    """Puts /dev/null on any of descriptors 0 to 2 that is closed, so that
+    no pipe or file opened later lands there and is mistaken for one."""
+    for fd in (0, 1, 2):
+        try:
+            os.fstat(fd)
+        except OSError:
+            opened = os.open(os.devnull, os.O_RDONLY if fd == 0 else os.O_WRONLY)
+            if opened != fd:
+                os.dup2(opened, fd)
+                os.close(opened)
