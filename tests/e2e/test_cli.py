@@ -172,6 +172,20 @@ def run_argv_into_reader(argv, env, read, preexec=None):
         return consumed, status, err.read()
 
 
+def run_into_file(args, seed):
+    """Runs nubo with its stdout in a regular file; returns what the file
+    then holds, nubo's stderr and its exit status."""
+    with tempfile.TemporaryFile() as out:
+        result = run_nubo(args, seed=seed, stdout=out)
+        out.seek(0)
+        return out.read(), result.stderr, result.returncode
+
+
+def shown_text(text):
+    """An argument as a subtest names it: whole if short, else its start."""
+    return text if len(text) <= 40 else text[:24] + "..."
+
+
 def split_columns(line):
     """The seven number texts of one object line."""
     assert line.endswith(b" \t4\n"), line
@@ -201,6 +215,30 @@ class NuboTestCase(unittest.TestCase):
         self.assertEqual(result.returncode, status)
         self.assertSameTable(result.stdout, out)
         return result
+
+    def assertConstantXAndMass(self, cases, seed):
+        """Each (text, x text, mass text) of `cases`, the text as both bounds
+        of x and of m, writes three lines whose x and mass columns are those
+        texts, and the model's table; an x text of None means that the text
+        overflows, which ends the run with the Overflow report."""
+        for text, x_text, m_text in cases:
+            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
+            args = make_args(3, ranges)
+            with self.subTest(text=shown_text(text), length=len(text)):
+                if too_long_for_windows(args):
+                    self.skipTest("a Windows command line holds at most %d characters" % WINDOWS_COMMAND_LINE)
+                result = run_nubo(args, seed=seed)
+                if x_text is None:
+                    self.assertEqual((result.stdout, result.stderr, result.returncode),
+                                     (b"", oracle.OVERFLOW_REPORT, 3))
+                    continue
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                lines = result.stdout.splitlines(keepends=True)
+                self.assertEqual(len(lines), 3)
+                for line in lines:
+                    fields = split_columns(line)
+                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
+                self.assertSameTable(result.stdout, oracle.expected_stdout(seed, args))
 
     def assertTieTextsRoundThroughDouble(self, length, column, count, seed):
         """Each of _tie_texts(length) as both bounds of `column` writes, on
@@ -588,21 +626,7 @@ class LenientBounds(NuboTestCase):
     ]
 
     def test_constant_columns(self):
-        for text, x_text, m_text in self.CASES:
-            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
-            args = make_args(3, ranges)
-            with self.subTest(text=text[:24]):
-                if too_long_for_windows(args):
-                    self.skipTest("a Windows command line holds at most %d characters" % WINDOWS_COMMAND_LINE)
-                result = run_nubo(args, seed=2024)
-                self.assertEqual(result.stderr, b"")
-                self.assertEqual(result.returncode, 0)
-                lines = result.stdout.splitlines(keepends=True)
-                self.assertEqual(len(lines), 3)
-                for line in lines:
-                    fields = split_columns(line)
-                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
-                self.assertSameTable(result.stdout, oracle.expected_stdout(2024, args))
+        self.assertConstantXAndMass(self.CASES, seed=2024)
 
     def test_lenient_text_as_one_bound_of_a_range(self):
         # The read value takes part in the width, not only in the offset.
@@ -709,6 +733,8 @@ class LongArguments(NuboTestCase):
         ("0" * (LONGEST_ARGUMENT - 4) + "1.25", "1.25", "1.250000e+00"),
     ]
 
+    # Each of these in the first and the last bound position: see
+    # OverflowAtEveryPosition.
     OVERFLOWING = [
         "1" * LONG,
         "1" + "0" * (LONG - 1),
@@ -739,18 +765,7 @@ class LongArguments(NuboTestCase):
                 self.assertEqual((err, status), (b"", -signal.SIGPIPE))
 
     def test_bounds(self):
-        for text, x_text, m_text in self.BOUNDS:
-            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
-            args = make_args(3, ranges)
-            with self.subTest(text=text[:24] + "...", length=len(text)):
-                result = run_nubo(args, seed=606)
-                self.assertEqual((result.stderr, result.returncode), (b"", 0))
-                lines = result.stdout.splitlines(keepends=True)
-                self.assertEqual(len(lines), 3)
-                for line in lines:
-                    fields = split_columns(line)
-                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
-                self.assertSameTable(result.stdout, oracle.expected_stdout(606, args))
+        self.assertConstantXAndMass(self.BOUNDS, seed=606)
 
     def test_long_bound_in_a_range(self):
         # Part of the width as well: 0.333... to 7 over every hundredth.
@@ -760,15 +775,6 @@ class LongArguments(NuboTestCase):
     def test_long_text_rounds_through_double(self):
         self.assertTieTextsRoundThroughDouble(LONG, column=5, count=2, seed=606)
 
-    def test_overflowing_texts(self):
-        for text in self.OVERFLOWING:
-            for position in (2, 15):
-                args = make_args(3, [UNIT] * 7)
-                args[position - 1] = text
-                with self.subTest(text=text[:24] + "...", position=position):
-                    result = run_nubo(args, seed=606)
-                    self.assertEqual((result.stdout, result.stderr, result.returncode),
-                                     (b"", oracle.OVERFLOW_REPORT, 3))
 
 
 class HugeExponents(NuboTestCase):
@@ -799,36 +805,15 @@ class HugeExponents(NuboTestCase):
         ("25e-0000000000000000000000000001", "2.50", "2.500000e+00"),
     ]
 
+    # In every bound position: see OverflowAtEveryPosition.
+    OVERFLOWING = ("1e99999999999999999999", "-1e99999999999999999999")
+
     # The count is an integer: its digits end at the "e".
     COUNTS = [("1e99999999999999999999", 1), ("2e-99999999999999999999", 2),
               ("-0e999999999999999999999", 0), ("3e18446744073709551617", 3)]
 
     def test_bounds(self):
-        for text, x_text, m_text in self.CASES:
-            ranges = with_range(with_range(WORKLOAD, 0, (text, text)), 6, (text, text))
-            args = make_args(3, ranges)
-            with self.subTest(text=text):
-                result = run_nubo(args, seed=8086)
-                if x_text is None:
-                    self.assertEqual((result.stdout, result.stderr, result.returncode),
-                                     (b"", oracle.OVERFLOW_REPORT, 3))
-                    continue
-                self.assertEqual((result.stderr, result.returncode), (b"", 0))
-                lines = result.stdout.splitlines(keepends=True)
-                self.assertEqual(len(lines), 3)
-                for line in lines:
-                    fields = split_columns(line)
-                    self.assertEqual((fields[0], fields[6]), (x_text, m_text))
-                self.assertSameTable(result.stdout, oracle.expected_stdout(8086, args))
-
-    def test_overflow_in_every_position(self):
-        for position in range(2, 16):
-            args = make_args(3, [UNIT] * 7)
-            args[position - 1] = "-1e99999999999999999999" if position % 2 else "1e99999999999999999999"
-            with self.subTest(position=position):
-                result = run_nubo(args, seed=8086)
-                self.assertEqual((result.stdout, result.stderr, result.returncode),
-                                 (b"", oracle.OVERFLOW_REPORT, 3))
+        self.assertConstantXAndMass(self.CASES, seed=8086)
 
     def test_counts(self):
         for text, objects in self.COUNTS:
@@ -851,15 +836,6 @@ class OverflowReports(NuboTestCase):
         self.assertEqual(result.stderr, oracle.OVERFLOW_REPORT)
         self.assertEqual(result.returncode, 3)
 
-    def test_every_bound_position(self):
-        base = make_args(3, [UNIT] * 7)
-        for position in range(2, 16):
-            for text in ("1e39", "-1e39", "1e400"):
-                args = list(base)
-                args[position - 1] = text
-                with self.subTest(position=position, text=text):
-                    self.assertOverflow(args)
-
     def test_other_overflowing_texts(self):
         texts = ["3.4028236e38", "-3.4028236e38", "1.8e308", "-1.8e308",
                  "1e99999", " +1e39x", "1" * 10000]
@@ -881,6 +857,42 @@ class OverflowReports(NuboTestCase):
         for name, args in cases.items():
             with self.subTest(case=name):
                 self.assertOverflow(args)
+
+
+# Where the 14 bounds stand on the command line; argument 1 is the count.
+BOUND_POSITIONS = tuple(range(2, 16))
+
+
+class OverflowAtEveryPosition(NuboTestCase):
+    """A bound beyond single precision's range, in any bound position with
+    the others 0 and 1, ends the run before anything is written: the
+    Overflow report, status 3 and no output, on a pipe and in a file."""
+
+    # (what, the overflowing texts, the positions each is put in, seed)
+    CASES = [
+        ("beyond the largest single", ("1e39", "-1e39", "1e400"), BOUND_POSITIONS, 0),
+        ("exponents of more digits than an integer holds", HugeExponents.OVERFLOWING,
+         BOUND_POSITIONS, 8086),
+        ("100,000 characters and more", LongArguments.OVERFLOWING, (2, 15), 606),
+    ]
+
+    def assertOverflowAt(self, position, text, seed):
+        args = make_args(3, [UNIT] * 7)
+        args[position - 1] = text
+        if too_long_for_windows(args):
+            self.skipTest("a Windows command line holds at most %d characters" % WINDOWS_COMMAND_LINE)
+        expected = (b"", oracle.OVERFLOW_REPORT, 3)
+        result = run_nubo(args, seed=seed)
+        self.assertEqual((result.stdout, result.stderr, result.returncode), expected, "to a pipe")
+        self.assertEqual(run_into_file(args, seed), expected, "to a file")
+
+    def test_every_case(self):
+        for what, texts, positions, seed in self.CASES:
+            for text in texts:
+                for position in positions:
+                    with self.subTest(what, text=shown_text(text), length=len(text),
+                                      position=position):
+                        self.assertOverflowAt(position, text, seed)
 
 
 class DomainReports(NuboTestCase):
@@ -937,36 +949,29 @@ SEED0_UNIT_COLUMNS = (b"0.00 \t", b" 0.01 \t", b" 0.00 \t", b" 0.33 \t", b" 0.03
 
 
 class BadBoundEveryPosition(NuboTestCase):
-    """Each of the 14 bound positions holding an infinite, not-a-number or
-    overflowing bound: the report, the status and exactly the output that
-    precedes the report, on a pipe and in a file."""
+    """Each of the 14 bound positions holding an infinite or not-a-number
+    bound: the Domain report, the status and exactly the output that
+    precedes the report, on a pipe and in a file. (An overflowing bound in
+    each position: OverflowAtEveryPosition.)"""
 
-    TEXTS = ("+INF", "-INF", "+NAN", "-NAN", "1e39", "-1e39")
+    TEXTS = ("+INF", "-INF", "+NAN", "-NAN")
 
     @staticmethod
-    def expected(position, text):
-        if text.endswith("e39"):
-            return b"", oracle.OVERFLOW_REPORT, 3
+    def expected(position):
         column = (position - 2) // 2
         return b"".join(SEED0_UNIT_COLUMNS[:column]), oracle.DOMAIN_REPORT, 3
 
-    def run_into_file(self, args):
-        with tempfile.TemporaryFile() as out:
-            result = run_nubo(args, seed=0, stdout=out)
-            out.seek(0)
-            return out.read(), result.stderr, result.returncode
-
     def test_every_position(self):
-        for position in range(2, 16):
+        for position in BOUND_POSITIONS:
             for text in self.TEXTS:
                 args = make_args(2, [UNIT] * 7)
                 args[position - 1] = text
-                expected = self.expected(position, text)
+                expected = self.expected(position)
                 with self.subTest(position=position, text=text, to="pipe"):
                     result = run_nubo(args, seed=0)
                     self.assertEqual((result.stdout, result.stderr, result.returncode), expected)
                 with self.subTest(position=position, text=text, to="file"):
-                    self.assertEqual(self.run_into_file(args), expected)
+                    self.assertEqual(run_into_file(args, 0), expected)
 
     def test_all_bounds_are_read_before_the_first_draw(self):
         # An overflow anywhere wins over a non-finite bound anywhere else,
