@@ -1,0 +1,182 @@
+"""The figures of the benchmarks: each comparison of nubo with cat, with
+the printf build or with an empty program, timed in interleaved pairs and
+judged against its goal, and the table they are printed in.
+"""
+
+import statistics
+
+from argument_sets import WORKLOAD_ARGS, WORKLOAD_RANGES
+from nubo_runs import make_args
+from timing import (bootstrap_interval, describe_times, difference_of_medians_ms, interleave,
+                    pairs_for, ratio_of_medians)
+
+# Goals, as the figures are printed.
+PIPE_GOAL = 1.0          # nubo | cat over cat W.txt | cat, at most
+DEVNULL_GOAL = 1.25      # nubo >/dev/null over cat W.txt >/dev/null, at most
+SPEEDUP_GOAL = 50.0      # printf build over nubo, at least
+MEMORY_GROWTH_GOAL = 256  # KiB from 10^5 to 10^7 objects, at most
+MEMORY_PEAK_GOAL = 16 * 1024  # KiB at 10^7 objects, below
+SMALL_GOAL_MS = 0.2      # nubo minus printf build at 10 objects, at most
+STARTUP_GOAL = 1.25      # nubo at 10 objects over an empty C program, at most
+SIZES_GOAL = 1.0         # nubo over printf build at every count of SIZES_COUNTS, at most
+
+MEMORY_SMALL_COUNT = 10 ** 5
+MEMORY_LARGE_COUNT = 10 ** 7
+QUICK_MEMORY_LARGE_COUNT = 10 ** 6
+SMALL_COUNT = 10
+# The kernel keeps a process's page counts in per-CPU batches and reads them
+# approximately, so one peak RSS can be off by a few hundred KiB on a machine
+# with many cores: take the median of several.
+MEMORY_REPEATS = 3
+
+SIZES_COUNTS = (1, 10, 100, 300, 1000, 3000, 10000)
+# The sizes comparison takes about this long in all at the default runs.
+SIZES_SECONDS = 4.0
+
+
+class Figures:
+    """The results, printed together at the end."""
+
+    def __init__(self):
+        self.lines = []
+
+    def add(self, number, name, text, goal, met, interval=""):
+        self.lines.append((number, name, text, interval, goal, "PASS" if met else "MISS"))
+
+    def add_timing(self, number, name, value, value_format, unit, interval, goal, meets):
+        """A timing figure: value with its bootstrap interval, judged on
+        the value; when the interval holds values on both sides of the
+        goal, the verdict is marked as within the noise."""
+        noisy = meets(interval[0]) != meets(interval[1])
+        self.add(number, name, (value_format % value) + " " + unit, goal, meets(value),
+                 ("95%% " + value_format + ".." + value_format) % interval
+                 + (", noisy" if noisy else ""))
+
+    def add_failure(self, number, name, text):
+        self.lines.append((number, name, text, "", "", "FAIL"))
+
+    def show(self):
+        print()
+        print("figures (timings: medians of interleaved runs, with a bootstrap 95% interval)")
+        for number, name, text, interval, goal, verdict in sorted(self.lines, key=lambda line: line[0]):
+            print("  %d %-8s %-34s %-17s %-4s  %s" % (number, name, text, goal, verdict, interval))
+
+
+def measure_pipe(runner, nubo, cat, table, pairs, figures):
+    print("1 pipe: nubo W | cat >/dev/null  vs  cat W.txt | cat >/dev/null", flush=True)
+    a, b = interleave(lambda: runner.time_pipeline([nubo] + WORKLOAD_ARGS, [cat]),
+                      lambda: runner.time_pipeline([cat, table], [cat]), pairs)
+    print(describe_times("nubo W | cat", a))
+    print(describe_times("cat W.txt | cat", b))
+    figures.add_timing(1, "pipe", ratio_of_medians(a, b), "%.2f", "x cat W.txt | cat",
+                       bootstrap_interval(a, b, ratio_of_medians),
+                       "goal <= %.1f" % PIPE_GOAL, lambda x: x <= PIPE_GOAL)
+
+
+def compare_alone(runner, figures, number, name, a, b, pairs, unit, goal, meets,
+                  value_format="%.2f", statistic=ratio_of_medians):
+    """Times the commands a and b, each (label, argv) with stdout on
+    /dev/null, interleaved, and adds statistic(a times, b times) as a
+    figure."""
+    (label_a, argv_a), (label_b, argv_b) = a, b
+    times_a, times_b = interleave(lambda: runner.time_alone(argv_a),
+                                  lambda: runner.time_alone(argv_b), pairs)
+    print(describe_times(label_a, times_a))
+    print(describe_times(label_b, times_b), flush=True)
+    figures.add_timing(number, name, statistic(times_a, times_b), value_format, unit,
+                       bootstrap_interval(times_a, times_b, statistic), goal, meets)
+
+
+def measure_devnull(runner, nubo, cat, table, pairs, figures):
+    print("2 devnull: nubo W >/dev/null  vs  cat W.txt >/dev/null", flush=True)
+    compare_alone(runner, figures, 2, "devnull", ("nubo W >/dev/null", [nubo] + WORKLOAD_ARGS),
+                  ("cat W.txt >/dev/null", [cat, table]), pairs, "x cat W.txt >/dev/null",
+                  "goal <= %.2f" % DEVNULL_GOAL, lambda x: x <= DEVNULL_GOAL)
+
+
+def measure_speedup(runner, nubo, reference, pairs, figures):
+    print("3 speedup: nubo_reference W >/dev/null  vs  nubo W >/dev/null", flush=True)
+    compare_alone(runner, figures, 3, "speedup",
+                  ("nubo_reference W >/dev/null", [reference] + WORKLOAD_ARGS),
+                  ("nubo W >/dev/null", [nubo] + WORKLOAD_ARGS), pairs, "x faster than printf build",
+                  "goal >= %.0f" % SPEEDUP_GOAL, lambda x: x >= SPEEDUP_GOAL, value_format="%.1f")
+
+
+MEMORY_SETS = (
+    ("workload", WORKLOAD_RANGES),
+    ("wide -1e6..1e6", [("-1e6", "1e6")] * 7),
+    ("narrow 0..1", [("0", "1")] * 7),
+)
+
+
+def measure_memory(runner, nubo, cat, large_count, figures):
+    print("4 memory: peak RSS of nubo N | cat >/dev/null, N = %d and %d, median of %d runs each"
+          % (MEMORY_SMALL_COUNT, large_count, MEMORY_REPEATS), flush=True)
+    worst_growth, worst_peak = None, None
+    for name, ranges in MEMORY_SETS:
+        peaks = {}
+        for count in (MEMORY_SMALL_COUNT, large_count):
+            measured = [runner.peak_rss([nubo] + make_args(count, ranges), [cat])
+                        for _ in range(MEMORY_REPEATS)]
+            method = measured[0][1]
+            peaks[count] = sorted(peak for peak, _ in measured)
+        small = statistics.median(peaks[MEMORY_SMALL_COUNT])
+        large = statistics.median(peaks[large_count])
+        growth = large - small
+        print("    %-16s %6d KiB at %d %s, %6d KiB at %d %s: growth %+d KiB  (%s)"
+              % (name, small, MEMORY_SMALL_COUNT, peaks[MEMORY_SMALL_COUNT], large, large_count,
+                 peaks[large_count], growth, method), flush=True)
+        worst_growth = growth if worst_growth is None else max(worst_growth, growth)
+        worst_peak = large if worst_peak is None else max(worst_peak, large)
+    large_text = "1e%d" % (len(str(large_count)) - 1)
+    figures.add(4, "memory", "%+d KiB growth 1e5 -> %s" % (worst_growth, large_text),
+                "goal <= %d KiB" % MEMORY_GROWTH_GOAL, worst_growth <= MEMORY_GROWTH_GOAL,
+                "worst of %d range sets, medians of %d" % (len(MEMORY_SETS), MEMORY_REPEATS))
+    figures.add(4, "memory", "%d KiB peak at %s" % (worst_peak, large_text),
+                "goal < %d KiB" % MEMORY_PEAK_GOAL, worst_peak < MEMORY_PEAK_GOAL,
+                "worst of %d range sets, medians of %d" % (len(MEMORY_SETS), MEMORY_REPEATS))
+
+
+def measure_small(runner, nubo, reference, pairs, figures):
+    print("5 small: nubo 10 objects  vs  nubo_reference 10 objects, >/dev/null", flush=True)
+    args = make_args(SMALL_COUNT, WORKLOAD_RANGES)
+    compare_alone(runner, figures, 5, "small", ("nubo 10", [nubo] + args),
+                  ("nubo_reference 10", [reference] + args), pairs, "ms nubo - printf build",
+                  "goal <= %.1f ms" % SMALL_GOAL_MS, lambda x: x <= SMALL_GOAL_MS,
+                  value_format="%+.3f", statistic=difference_of_medians_ms)
+
+
+def measure_startup(runner, nubo, empty, pairs, figures):
+    print("7 startup: nubo 10 objects >/dev/null  vs  an empty C program", flush=True)
+    compare_alone(runner, figures, 7, "startup", ("nubo 10", [nubo] + make_args(SMALL_COUNT, WORKLOAD_RANGES)),
+                  ("empty C program", [empty]), pairs, "x empty C program",
+                  "goal <= %.2f" % STARTUP_GOAL, lambda x: x <= STARTUP_GOAL)
+
+
+def measure_sizes(runner, nubo, reference, scale, figures):
+    print("8 sizes: nubo N objects  vs  nubo_reference N objects, >/dev/null", flush=True)
+    for count in SIZES_COUNTS:
+        args = make_args(count, WORKLOAD_RANGES)
+        probe = runner.time_alone([reference] + args) + runner.time_alone([nubo] + args)
+        compare_alone(runner, figures, 8, "sizes", ("nubo %d" % count, [nubo] + args),
+                      ("nubo_reference %d" % count, [reference] + args),
+                      pairs_for(probe, SIZES_SECONDS * scale), "x printf build at %5d" % count,
+                      "goal <= %.1f" % SIZES_GOAL, lambda x: x <= SIZES_GOAL)
+
+
+SOFTWARE_GOAL = 1.15    # software extended build over nubo at every count of SOFTWARE_COUNTS, at most
+SOFTWARE_COUNTS = (100, 1000, 10 ** 5, 10 ** 6)
+SOFTWARE_SECONDS = 6.0
+
+
+def measure_software(runner, nubo, software, scale, figures):
+    """10: `software`, nubo with the software extended arithmetic (the
+    integer type that every processor without the x87 format uses), against
+    nubo, whole runs at SOFTWARE_COUNTS objects, paired."""
+    for count in SOFTWARE_COUNTS:
+        args = make_args(count, WORKLOAD_RANGES)
+        probe = runner.time_alone([software] + args) + runner.time_alone([nubo] + args)
+        compare_alone(runner, figures, 10, "software", ("software extended %d" % count, [software] + args),
+                      ("nubo %d" % count, [nubo] + args),
+                      pairs_for(probe, SOFTWARE_SECONDS * scale), "x nubo at %7d" % count,
+                      "goal <= %.2f" % SOFTWARE_GOAL, lambda x: x <= SOFTWARE_GOAL)
