@@ -23,8 +23,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "cross"))
-from identity import Build, all_sets, differences, run_benchmarks  # noqa: E402
-from nubo_runs import make_args  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "harness"))
+import argument_sets  # noqa: E402
+from identity import Build, all_sets, differences  # noqa: E402
+from nubo_runs import make_args, occupy_standard_streams  # noqa: E402
 from wine_text import lf_form, wine_program  # noqa: E402
 
 
@@ -46,7 +48,7 @@ def windows_result(build, args, seed, stdout_path, processors):
 
 
 def main():
-    run_benchmarks.occupy_standard_streams()
+    occupy_standard_streams()
     parser = argparse.ArgumentParser(description="Compare nubo.exe under wine with the native build.")
     parser.add_argument("--native", nargs=2, metavar=("NUBO", "CLOCK_LIB"), required=True)
     parser.add_argument("--windows", metavar="NUBO.EXE", required=True)
@@ -62,8 +64,8 @@ def main():
     # Without the frozen clock runs made in the same second would agree at
     # whatever seed the real clock gave.
     unfrozen = 0
-    seed0 = windows_result(windows, make_args(3, run_benchmarks.WORKLOAD_RANGES), 0, None, None)
-    if seed0 == (run_benchmarks.SEED0_WORKLOAD_3, b"", 0):
+    seed0 = windows_result(windows, make_args(3, argument_sets.WORKLOAD_RANGES), 0, None, None)
+    if seed0 == (argument_sets.SEED0_WORKLOAD_3, b"", 0):
         print("PASS  frozen clock: windows writes the worked example at seed 0")
     else:
         unfrozen = 1

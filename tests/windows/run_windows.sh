@@ -65,7 +65,7 @@ native=build-windows-native
 windows=build-windows
 step "native $(uname -m): nubo and nubo_frozen_clock"
 t=$SECONDS
-if ! logged "$native/windows.log" cmake -S . -B "$native" -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON ||
+if ! logged "$native/windows.log" cmake -S . -B "$native" -DNUBO_WERROR=ON -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON ||
    ! logged "$native/windows-build.log" cmake --build "$native" -j "$jobs" --target nubo nubo_frozen_clock; then
   echo "windows: the native build failed"
   exit 1
@@ -159,7 +159,7 @@ summary+=("wine prefix and services: $((SECONDS - t)) s")
 step "unit tests, end-to-end suite and DOS text checks under wine"
 t=$SECONDS
 status=0
-"${no_aslr[@]}" ctest --test-dir "$windows" -j "$jobs" --output-on-failure </dev/null 2>&1 | tee "$windows/windows-test.log" || status=$?
+"${no_aslr[@]}" ctest --test-dir "$windows" -j "$jobs" --no-tests=error --output-on-failure </dev/null 2>&1 | tee "$windows/windows-test.log" || status=$?
 tests=$(sed -n 's/.*% tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\2 tests, \1 failed/p' \
   "$windows/windows-test.log" | tail -n 1)
 skips=$(grep -c ' (Skipped)$' "$windows/windows-test.log" || true)

@@ -27,6 +27,7 @@ import unittest
 sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "harness"))
 import oracle  # noqa: E402
 from nubo_runs import frozen_clock_env, make_args  # noqa: E402
 from wine_text import wine_program  # noqa: E402
