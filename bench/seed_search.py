@@ -40,12 +40,11 @@ import time
 
 REPO_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(REPO_ROOT, "tests", "e2e"))
+# How nubo is run and the workload are shared with the tests (harness/).
+sys.path.insert(0, os.path.join(REPO_ROOT, "harness"))
+from argument_sets import WORKLOAD_COUNT, WORKLOAD_RANGES  # noqa: E402
 from nubo_runs import base_env, frozen_clock_env, make_args  # noqa: E402
 
-WORKLOAD_RANGES = [("0", "100"), ("0", "100"), ("0", "100"),
-                   ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
-WORKLOAD_COUNT = 10 ** 6
 SEED = 12345
 
 SEARCH_GOAL_MS = 250.0   # a search from the first line, "well under a second"

@@ -26,6 +26,8 @@ import unittest
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# How nubo is run, shared with the benchmarks.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import oracle  # noqa: E402
 from nubo_runs import (base_env, frozen_clock_env, make_args, nubo_command,  # noqa: E402
                        seed_reading, with_range)
