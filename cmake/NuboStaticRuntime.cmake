@@ -13,16 +13,51 @@ set(NUBO_STATIC_RUNTIME_OPTIONS -static-libstdc++ -static-libgcc "LINKER:--as-ne
 set(NUBO_STATIC_RUNTIME_LIBRARIES "-Wl,--push-state,-Bstatic,-lstdc++,-lm,--pop-state")
 set(CMAKE_REQUIRED_LINK_OPTIONS ${NUBO_STATIC_RUNTIME_OPTIONS})
 set(CMAKE_REQUIRED_LIBRARIES ${NUBO_STATIC_RUNTIME_LIBRARIES})
+# The very calls nubo makes: on some targets (i686, armel, ppc64el)
+# fegetround links from libm.a but fesetenv and fesetround need the dynamic
+# loader's private symbols, which only the shared libm has.
 check_cxx_source_compiles([[
 #include <cfenv>
-int main() { return std::fegetround() == FE_TONEAREST ? 0 : 1; }
+int main() {
+  std::fenv_t environment;
+  if (std::fegetenv(&environment) != 0 || std::fesetenv(FE_DFL_ENV) != 0) return 1;
+  if (std::fesetround(FE_TONEAREST) != 0) return 1;
+  return std::fegetround() == FE_TONEAREST ? 0 : 1;
+}
 ]] NUBO_HAS_STATIC_RUNTIME)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 unset(CMAKE_REQUIRED_LIBRARIES)
+set(NUBO_LINK_STATIC_RUNTIME OFF)
+if(NUBO_HAS_STATIC_RUNTIME)
+  message(STATUS "nubo: libstdc++ and libm's floating-point environment calls linked statically")
+  set(NUBO_LINK_STATIC_RUNTIME ON)
+else()
+  # libstdc++ alone: the shared libm gives fesetenv and fesetround.
+  set(NUBO_STATIC_RUNTIME_LIBRARIES "-Wl,--push-state,-Bstatic,-lstdc++,--pop-state")
+  set(CMAKE_REQUIRED_LINK_OPTIONS ${NUBO_STATIC_RUNTIME_OPTIONS})
+  set(CMAKE_REQUIRED_LIBRARIES ${NUBO_STATIC_RUNTIME_LIBRARIES})
+  check_cxx_source_compiles([[
+#include <cfenv>
+#include <string>
+int main(int argc, char**) {
+  const std::string text(static_cast<std::size_t>(argc), 'x');
+  if (std::fesetenv(FE_DFL_ENV) != 0 || std::fesetround(FE_TONEAREST) != 0) return 1;
+  return text.size() == 1 ? 0 : 1;
+}
+]] NUBO_HAS_STATIC_LIBSTDCXX)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  unset(CMAKE_REQUIRED_LIBRARIES)
+  if(NUBO_HAS_STATIC_LIBSTDCXX)
+    message(STATUS "nubo: the static libm's fesetenv and fesetround do not link for ${CMAKE_SYSTEM_PROCESSOR}: libm stays shared, libstdc++ is linked statically")
+    set(NUBO_LINK_STATIC_RUNTIME ON)
+  else()
+    message(STATUS "nubo: no static libstdc++ for ${CMAKE_SYSTEM_PROCESSOR}: the C++ runtime and libm stay shared")
+  endif()
+endif()
 # An interface target, so that the libraries come after those of nubo::core
 # on the link line; empty where the static runtime cannot be had.
 add_library(nubo_static_runtime INTERFACE)
-if(NUBO_HAS_STATIC_RUNTIME AND NOT NUBO_SANITIZED)
+if(NUBO_LINK_STATIC_RUNTIME AND NOT NUBO_SANITIZED)
   target_link_options(nubo_static_runtime INTERFACE ${NUBO_STATIC_RUNTIME_OPTIONS})
   target_link_libraries(nubo_static_runtime INTERFACE ${NUBO_STATIC_RUNTIME_LIBRARIES})
 endif()

@@ -7,15 +7,19 @@ build's own library, with NUBO_FROZEN_CLOCK holding the reading in whole
 seconds: every reading of the calendar clock is that second exactly, so a
 run can never tick into the next seed, and the other clocks run on.
 
-A nubo built for another architecture runs under qemu-user: its command line
-begins with the emulator's, and the library, built for that architecture
-too, is preloaded into the emulated program through QEMU_SET_ENV. A Windows
+A nubo built for another architecture runs under qemu-user, or, for i686 on
+an x86-64 machine, natively through the target's own dynamic loader: its
+command line begins with the emulator's or the loader's, and the library,
+built for that architecture too, is preloaded into the emulated program
+through QEMU_SET_ENV, or into the loaded one with LD_PRELOAD, which that
+loader reads. A Windows
 nubo.exe runs under wine (or a runner that starts wine), a program of this
 machine: the library is this machine's, preloaded into wine, which reads the
 clock for the Windows program.
 """
 
 import os
+import re
 import sys
 
 # Every draw needs a clock reading; 65536 * 20000 s is 2011-07-15 08:53:20 UTC,
@@ -82,18 +86,28 @@ def is_qemu(emulator):
     return bool(emulator) and os.path.basename(emulator[0]).startswith("qemu-")
 
 
+def is_loader(emulator):
+    """Whether the command line `emulator` starts a dynamic loader, such as
+    /usr/i686-linux-gnu/lib/ld-linux.so.2, which runs a program of another
+    ABI of this processor natively and reads LD_PRELOAD itself."""
+    return bool(emulator) and re.match(r"ld-.*\.so", os.path.basename(emulator[0])) is not None
+
+
 def nubo_command(nubo, args, emulator=(), argv0=None):
     """The argument vector that runs `nubo` with `args`: directly, or through
     `emulator`, a qemu-user command line such as
-    ["qemu-s390x", "-L", "/usr/s390x-linux-gnu"]. With `argv0` nubo sees that
-    as its program name; started directly, the caller must then execute
-    `nubo` itself (subprocess's executable=), while qemu's -0 passes the
-    name on to the emulated program."""
+    ["qemu-s390x", "-L", "/usr/s390x-linux-gnu"] or a dynamic loader's such as
+    ["/usr/i686-linux-gnu/lib/ld-linux.so.2", "--library-path",
+    "/usr/i686-linux-gnu/lib"]. With `argv0` nubo sees that as its program
+    name; started directly, the caller must then execute `nubo` itself
+    (subprocess's executable=), while qemu's -0 and the loader's --argv0 pass
+    the name on to the program."""
     if not emulator:
         return [nubo if argv0 is None else argv0] + list(args)
-    if argv0 is not None and not is_qemu(emulator):
-        raise ValueError("only qemu-user can give the program another name, not %r" % emulator[0])
-    name = [] if argv0 is None else ["-0", argv0]
+    if argv0 is not None and not (is_qemu(emulator) or is_loader(emulator)):
+        raise ValueError("only qemu-user or a loader can give the program another name, not %r"
+                         % emulator[0])
+    name = [] if argv0 is None else ["-0" if is_qemu(emulator) else "--argv0", argv0]
     return list(emulator) + name + [nubo] + list(args)
 
 

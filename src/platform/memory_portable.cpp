@@ -12,6 +12,8 @@ void* map_zeroed(std::size_t size) {
     static_assert(alignof(std::max_align_t) >= 16);
     // calloc aligns only to max_align_t; over-allocate and keep the start.
     constexpr std::size_t ALIGNMENT = 64;
+    // A size within ALIGNMENT of the largest would wrap round to a small block.
+    if (size > SIZE_MAX - ALIGNMENT) return nullptr;
     void* block = std::calloc(size + ALIGNMENT, 1);
     if (block == nullptr) return nullptr;
     auto* bytes = static_cast<unsigned char*>(block);

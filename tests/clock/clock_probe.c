@@ -24,6 +24,27 @@
 #include <time.h>
 #include <unistd.h>
 
+/* The names under which the C library's headers call the calendar
+   functions: the 64-bit entry points where a 32-bit glibc is built with a
+   64-bit time_t. */
+#if defined(__TIMESIZE) && __TIMESIZE == 32 && !defined(__USE_TIME_BITS64)
+#error "a 32-bit time_t cannot hold readings from 2038 on: build with -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64"
+#endif
+#if defined(__USE_TIME_BITS64)
+static const char *const calendar_functions[] = {"__time64", "__gettimeofday64", "__clock_gettime64",
+                                                 "__timespec_get64"};
+#else
+static const char *const calendar_functions[] = {"time", "gettimeofday", "clock_gettime", "timespec_get"};
+#endif
+
+/* The kernel's clock_gettime for this time_t: on 32-bit systems the plain
+   one fills a 32-bit timespec. */
+#if defined(__USE_TIME_BITS64) && defined(SYS_clock_gettime64)
+#define KERNEL_CLOCK_GETTIME SYS_clock_gettime64
+#else
+#define KERNEL_CLOCK_GETTIME SYS_clock_gettime
+#endif
+
 /* Long enough to stand out from a clock's tick, short enough for a test. */
 #define SLEEP_NS 50000000L
 
@@ -38,7 +59,7 @@ static void check(int ok, const char *what, long long got, long long expected) {
 
 static struct timespec kernel_clock(clockid_t clock) {
   struct timespec ts = {0, 0};
-  if (syscall(SYS_clock_gettime, clock, &ts) != 0) {
+  if (syscall(KERNEL_CLOCK_GETTIME, clock, &ts) != 0) {
     printf("FAIL: the kernel does not read clock %d\n", (int)clock);
     exit(1);
   }
@@ -50,13 +71,13 @@ static long long nanoseconds(struct timespec ts) {
 }
 
 static void check_resolves_to_library(const char *library) {
-  static const char *const names[] = {"time", "gettimeofday", "clock_gettime", "timespec_get"};
+  const char *const *names = calendar_functions;
   char *wanted = realpath(library, NULL);
   if (wanted == NULL) {
     printf("FAIL: no library %s\n", library);
     exit(1);
   }
-  for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+  for (size_t i = 0; i < sizeof calendar_functions / sizeof calendar_functions[0]; ++i) {
     Dl_info info;
     void *address = dlsym(RTLD_DEFAULT, names[i]);
     char *found = address != NULL && dladdr(address, &info) != 0 && info.dli_fname != NULL

@@ -35,6 +35,13 @@
  * but the addresses of the real functions; it needs only the C library, so
  * it cross-builds with the rest.
  *
+ * On a 32-bit glibc the build gives every program a 64-bit time_t
+ * (_TIME_BITS=64), whose calls the C library's headers send to the 64-bit
+ * entry points __time64, __gettimeofday64, __clock_gettime64 and
+ * __timespec_get64: compiled the same way, the definitions below take those
+ * names, and the real functions are looked up by them. The 32-bit time()
+ * and its kin, which no program of the build calls, pass through unseen.
+ *
  * The real functions are found with dlsym(RTLD_NEXT), not raw system calls,
  * so that pass-through keeps the vDSO's speed and the C library's handling
  * of each architecture's time_t. Under clang's AddressSanitizer the
@@ -53,6 +60,23 @@
 #include <time.h>
 
 #define EXPORT __attribute__((visibility("default")))
+
+#if defined(__TIMESIZE) && __TIMESIZE == 32 && !defined(__USE_TIME_BITS64)
+#error "a 32-bit time_t cannot hold readings from 2038 on: build with -D_TIME_BITS=64 -D_FILE_OFFSET_BITS=64"
+#endif
+
+/* The C library's names of the functions defined here (see above). */
+#if defined(__USE_TIME_BITS64)
+#define TIME_NAME "__time64"
+#define GETTIMEOFDAY_NAME "__gettimeofday64"
+#define CLOCK_GETTIME_NAME "__clock_gettime64"
+#define TIMESPEC_GET_NAME "__timespec_get64"
+#else
+#define TIME_NAME "time"
+#define GETTIMEOFDAY_NAME "gettimeofday"
+#define CLOCK_GETTIME_NAME "clock_gettime"
+#define TIMESPEC_GET_NAME "timespec_get"
+#endif
 
 /* Returns 1 and stores the reading when NUBO_FROZEN_CLOCK holds an optional
    sign and 1 or more decimal digits, nothing else, within time_t; else 0.
@@ -76,8 +100,9 @@ static int frozen_reading(time_t *reading) {
     if (value == INTMAX_MIN) return 0;
     value = -value;
   }
-  /* time_t is 64 bits on every target we build for; the check keeps a
-     32-bit one from wrapping round instead of passing through. */
+  /* time_t is 64 bits on every target we build for, 32-bit ones included
+     (see above); the check keeps a narrower one from wrapping round
+     instead of passing through. */
   if ((intmax_t)(time_t)value != value) return 0;
   *reading = (time_t)value;
   return 1;
@@ -99,25 +124,25 @@ static void *next_definition(_Atomic(void *) *slot, const char *name) {
 static _Atomic(void *) next_time, next_gettimeofday, next_clock_gettime, next_timespec_get;
 
 static time_t real_time(time_t *out) {
-  time_t (*real)(time_t *) = (time_t (*)(time_t *))next_definition(&next_time, "time");
+  time_t (*real)(time_t *) = (time_t (*)(time_t *))next_definition(&next_time, TIME_NAME);
   return real(out);
 }
 
 static int real_gettimeofday(struct timeval *tv, void *tz) {
   int (*real)(struct timeval *, void *) =
-      (int (*)(struct timeval *, void *))next_definition(&next_gettimeofday, "gettimeofday");
+      (int (*)(struct timeval *, void *))next_definition(&next_gettimeofday, GETTIMEOFDAY_NAME);
   return real(tv, tz);
 }
 
 static int real_clock_gettime(clockid_t clock, struct timespec *ts) {
   int (*real)(clockid_t, struct timespec *) =
-      (int (*)(clockid_t, struct timespec *))next_definition(&next_clock_gettime, "clock_gettime");
+      (int (*)(clockid_t, struct timespec *))next_definition(&next_clock_gettime, CLOCK_GETTIME_NAME);
   return real(clock, ts);
 }
 
 static int real_timespec_get(struct timespec *ts, int base) {
   int (*real)(struct timespec *, int) =
-      (int (*)(struct timespec *, int))next_definition(&next_timespec_get, "timespec_get");
+      (int (*)(struct timespec *, int))next_definition(&next_timespec_get, TIMESPEC_GET_NAME);
   return real(ts, base);
 }
 

@@ -1062,8 +1062,13 @@ class OutputErrors(NuboTestCase):
     def test_closed_standard_output(self):
         # The shell closes descriptor 1 before nubo starts, as ">&-" does. The
         # frozen clock opens no file, so nothing else takes the free descriptor.
-        result = subprocess.run(["sh", "-c", 'exec "$0" "$@" >&-'] + nubo_argv(make_args(3, WORKLOAD)),
-                                env=clock_env(0), stdin=subprocess.DEVNULL,
+        # Its preload is set for nubo alone: an i686 nubo started through its
+        # loader has a library the shell itself cannot load.
+        env = clock_env(0)
+        env["NUBO_TEST_PRELOAD"] = env.pop("LD_PRELOAD", "")
+        result = subprocess.run(["sh", "-c", 'LD_PRELOAD=$NUBO_TEST_PRELOAD exec "$0" "$@" >&-']
+                                + nubo_argv(make_args(3, WORKLOAD)),
+                                env=env, stdin=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, timeout=TIMEOUT)
         self.assertEqual(result.stderr, b"nubo: write error: Bad file descriptor\n")
         self.assertEqual(result.returncode, 1)

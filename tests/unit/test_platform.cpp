@@ -122,8 +122,13 @@ TEST(Platform, MappedMemoryIsZeroedAlignedAndRefusedWhenImpossible) {
     EXPECT_EQ(memory[size - 1], 0);
     std::memset(memory, 0xA5, size);  // every byte is ours to write
     unmap_zeroed(memory, size);
-    // No system has an address space this large to give.
-    EXPECT_EQ(map_zeroed(SIZE_MAX / 2), nullptr);
+    // No process can be given its whole address space, which already holds
+    // the program, on 32 bits as on 64; nor a size that rounding up to pages
+    // or to the alignment would wrap round to a small one.
+    for (const std::size_t impossible : {SIZE_MAX, SIZE_MAX - 63, SIZE_MAX - 4095}) {
+        SCOPED_TRACE(impossible);
+        EXPECT_EQ(map_zeroed(impossible), nullptr);
+    }
     unmap_zeroed(nullptr, 0);
 }
 

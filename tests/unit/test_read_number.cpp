@@ -128,6 +128,11 @@ TEST(ReadBound, RangeOfDoubleAndFloat) {
         {"0.000" + std::string(500, '0') + "1", 0.0f},
         // Zero with any exponent is still zero, not an overflow.
         {"0e99999999999999999999", 0.0f}, {std::string(5000, '0') + "e400", 0.0f},
+        // Exponents around the limits of 32- and 64-bit integers, which must
+        // neither wrap nor saturate into the wrong sign.
+        {"1e-2147483648", 0.0f}, {"1e-2147483649", 0.0f}, {"-1e-4294967296", -0.0f}, {"1e-4294967297", 0.0f},
+        {"1e-9223372036854775808", 0.0f}, {"1e-18446744073709551617", 0.0f}, {"1e-330", 0.0f},
+        {"0e2147483648", 0.0f}, {"0e-9223372036854775809", 0.0f},
         // Below the smallest normal float: subnormal or zero, no error.
         {"1e-40", 1e-40f}, {"1e-45", 1e-45f}, {"1e-50", 0.0f},
         // Up to FLT_MAX plus half an ulp, exclusive, rounds to FLT_MAX.
@@ -164,7 +169,10 @@ TEST(ReadBound, ManyDigitsRoundThroughDouble) {
 
 TEST(ReadBoundDeathTest, MagnitudesBeyondFloatOverflow) {
     const std::string cases[] = {
-        "1e39", "-1e39", "1e400", "-1e400", "3.5e38", "3.4028236e38", "1e99999999999999999999",
+        "1e39", "-1e39", "1e400", "-1e400", "3.5e38", "3.4028236e38", "1e99999999999999999999", "0.1e400",
+        // Exponents around the limits of 32- and 64-bit integers.
+        "1e2147483647", "1e2147483648", "-1e4294967296", "1e4294967297", "1e9223372036854775807",
+        "1e9223372036854775808", "-1e18446744073709551617", "0.0001e2147483649",
         std::string(400, '9'), "+1" + std::string(10000, '0'), "-" + std::string(39, '9'),
     };
     for (const std::string& text : cases) {
