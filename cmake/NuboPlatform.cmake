@@ -26,7 +26,22 @@ else()
 endif()
 if(NUBO_ON_LINUX)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_linux.cpp src/platform/pipe_linux.cpp
-       src/platform/processors_linux.cpp src/platform/stack_linux.cpp src/platform/thread_wait_linux.cpp)
+       src/platform/processors_linux.cpp src/platform/stack_linux.cpp)
+  # The futex needs a 32-bit atomic that is a plain word; armel's ARMv5 has
+  # no such instructions (its atomics are library calls), so it takes the
+  # portable wait.
+  include(CheckCXXSourceCompiles)
+  check_cxx_source_compiles([[
+#include <atomic>
+#include <cstdint>
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+int main() { return 0; }
+]] NUBO_HAS_LOCK_FREE_WORD)
+  if(NUBO_HAS_LOCK_FREE_WORD)
+    list(APPEND NUBO_PLATFORM_SOURCES src/platform/thread_wait_linux.cpp)
+  else()
+    list(APPEND NUBO_PLATFORM_SOURCES src/platform/thread_wait_portable.cpp)
+  endif()
 elseif(NUBO_ON_WINDOWS)
   # A Windows pipe's capacity is set by whoever creates it: nothing to widen.
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_windows.cpp src/platform/pipe_portable.cpp

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The same table on every architecture: nubo built for others, run under
-qemu-user, against the native build, byte for byte.
+qemu-user or the target's own loader, against the native build, byte for
+byte.
 
 Usage:
     identity.py --native NUBO CLOCK_LIB
                 --target NAME NUBO CLOCK_LIB EMULATOR [--target ...]
 
-EMULATOR is the qemu-user command line as a CMake list, such as
+EMULATOR is the qemu-user or loader command line as a CMake list, such as
 "qemu-s390x;-L;/usr/s390x-linux-gnu"; CLOCK_LIB is the nubo_frozen_clock
 built for the same architecture as the NUBO before it. Every argument set
 is run at each of its seeds, under a frozen clock, by every build; stdout,
@@ -17,7 +18,8 @@ The argument sets are the printf comparison's (harness/argument_sets.py),
 which keep every fixed-notation value below 1e16 to suit printf, and the
 cases below, which go where the software extended arithmetic and the
 formatting of large and tiny values have most room to differ from the
-hardware's.
+hardware's, where bound texts under- or overflow, and where the clock
+reading no longer fits in 32 bits.
 
 Exits 0 when every run agrees, 1 when one differs or the frozen clock does
 not reach a build, 2 on bad arguments.
@@ -63,6 +65,21 @@ SIGNED_ZEROS = [("-0", "-0"), ("-0", "0"), ("0", "-0"), ("-0", "1"), ("-1", "-0"
                 ("-0", "0.01"), ("-0", "-0")]
 WIDE_AND_HUGE_MASS = [("-1e6", "1e6")] * 6 + [("0", "1e30")]
 
+# Bound texts that under- or overflow, one at a time in a varying column:
+# below the double range they read as 0, beyond it as the largest double,
+# which overflows the float (the Overflow report, status 3). Exponents near
+# the limits of 32- and 64-bit integers catch an exponent held in a type that
+# wraps on one target and not on another.
+OUT_OF_RANGE_BOUNDS = ["1e-400", "-1e-400", "1e-330", "0.1e400", "1e39", "-1e39",
+                       "1e-2147483648", "1e2147483648", "-1e-2147483649", "1e4294967296",
+                       "1e-4294967297", "0.0001e4294967299", "1e9223372036854775807",
+                       "1e-9223372036854775808", "1e18446744073709551617", "-1e-18446744073709551617"]
+
+# Clock readings at and past 2^31 and 2^32, where a 32-bit time_t wraps or
+# ends: the seed is the reading's low 16 bits on every target.
+BEYOND_32_BIT_READINGS = [2 ** 31 - 1, 2 ** 31, 2 ** 31 + 1, 2 ** 32 - 1, 2 ** 32, 2 ** 32 + 12345,
+                          2 ** 33 + 65535, 2 ** 40 + 7]
+
 # Counts: 500 objects are drawn and formatted directly; from some
 # thousands on (16384 where all seven columns are wide) the run fills text
 # tables first, and large runs write their lines on several threads.
@@ -96,7 +113,9 @@ def cross_sets():
         # device at its first write, the most negative one writes nothing.
         ("count 2**64 + 3, /dev/full", make_args(2 ** 64 + 3, W), ONE_SEED, "/dev/full", None),
         ("count -2**63 - 1", make_args(-2 ** 63 - 1, W), ONE_SEED, None, None),
-    ]
+    ] + [("bound %s in column %d" % (text, i % 7 + 1), make_args(10, with_range(W, i % 7, (text, "1"))),
+          ONE_SEED, None, None)
+         for i, text in enumerate(OUT_OF_RANGE_BOUNDS)]
 
 
 def all_sets():
@@ -115,11 +134,12 @@ class Build:
         self.clock_lib = os.path.abspath(clock_lib)
         self.emulator = list(emulator)
 
-    def run(self, args, seed, stdout_path=None, processors=None):
-        """Runs nubo at `seed`; returns (stdout, stderr, status). With
-        stdout_path the output goes to that file (such as /dev/full) and
-        stdout is empty; with `processors`, nubo may use only that many."""
-        env = frozen_clock_env(self.clock_lib, seed, emulated=is_qemu(self.emulator))
+    def run(self, args, seed, stdout_path=None, processors=None, reading=None):
+        """Runs nubo at `seed`, or at clock `reading`; returns (stdout,
+        stderr, status). With stdout_path the output goes to that file (such
+        as /dev/full) and stdout is empty; with `processors`, nubo may use
+        only that many."""
+        env = frozen_clock_env(self.clock_lib, seed, reading, emulated=is_qemu(self.emulator))
         argv = nubo_command(self.nubo, args, self.emulator)
 
         def narrow():
@@ -237,6 +257,30 @@ def main():
                 print("PASS  %s  %9d bytes  status %d  stderr %3d bytes"
                       % (label, len(expected[0]), expected[2], len(expected[1])))
             sys.stdout.flush()
+
+    # Readings beyond 32 bits: the table of the reading's low 16 bits, on
+    # the native build as the definition says, and the same on every target.
+    args = make_args(2000, W)
+    for reading in BEYOND_32_BIT_READINGS:
+        cases += 1
+        label = "%-30s       " % ("clock reading %d" % reading)
+        expected = native.run(args, reading & 0xFFFF)
+        report = ["    " + line for line in differences(expected, native.run(args, None, reading=reading), "native")]
+        if report:
+            report.insert(0, "  native at the reading differs from native at seed %d:" % (reading & 0xFFFF))
+        for target in targets:
+            found = differences(expected, target.run(args, None, reading=reading), target.name)
+            if found:
+                report.append("  %s differs:" % target.name)
+                report += ["    " + line for line in found]
+        if report:
+            failed += 1
+            print("FAIL  %s" % label)
+            print("\n".join(report))
+        else:
+            print("PASS  %s  %9d bytes  status %d  seed %5d" % (label, len(expected[0]), expected[2],
+                                                                reading & 0xFFFF))
+        sys.stdout.flush()
 
     names = ", ".join(target.name for target in targets)
     seconds = time.perf_counter() - started

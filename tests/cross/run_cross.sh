@@ -1,55 +1,111 @@
 #!/usr/bin/env bash
-# nubo on other architectures: cross-builds it with Debian's cross compilers,
-# runs its unit and end-to-end tests under qemu-user through CTest, then
-# compares each build's tables, reports and exit statuses with the native
-# build's, byte for byte (tests/cross/identity.py).
+# nubo on every Linux target of tests/cross/targets.tsv: builds each with the
+# README's cross command (CMAKE_SYSTEM_NAME, CMAKE_SYSTEM_PROCESSOR and the
+# target's two compilers) and warnings as errors, checks that configure chose
+# the extended arithmetic and the libm the table states, runs the unit and
+# end-to-end suites through CTest under the target's runner (qemu-user, or
+# the target's own dynamic loader for i386), and compares each build's
+# tables, reports and exit statuses with the x86-64 build's, byte for byte
+# (tests/cross/identity.py).
 #
-# Usage: bash tests/cross/run_cross.sh [ARCH ...]   (default: aarch64 s390x)
+# Usage: bash tests/cross/run_cross.sh [ARCH ...]   every target by default
+#        bash tests/cross/run_cross.sh --readme      the README's Platforms table
 #
-# ARCH names the target ARCH-linux-gnu, as Debian's cross compilers
-# (g++-ARCH-linux-gnu) and qemu-user (qemu-ARCH) do; the list may also be
-# given as one argument, "aarch64 s390x". Build trees: build-cross-native/
-# and build-cross-ARCH/ at the top of the source tree, which git ignores.
+# ARCH is a Debian architecture name of the table (amd64, i386, arm64,
+# armhf, ...); the list may also be given as one argument, "arm64 s390x".
+# amd64 is the reference and is always built; its suite runs only when it is
+# asked for. Build trees: build-cross-ARCH/ at the top of the source tree,
+# which git ignores; each holds the logs of its steps (cross-*.log).
+#
+# Targets run side by side, NUBO_CROSS_PARALLEL at a time (default: one per
+# 4 processors, at least 1), each building and testing with its share of the
+# processors (NUBO_CROSS_JOBS, default: the processors divided among them).
 #
 # Exits 0 when every step passed, 77 (skipped) when a tool is missing,
 # naming the Debian packages to install, and 1 when any step failed; a
-# failing architecture does not stop the others.
+# failing target does not stop the others.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 SKIPPED=77
-jobs=$(nproc)
+TABLE=tests/cross/targets.tsv
+REFERENCE=amd64
+
+declare -A triplet processor runner extended libm notes
+known=()
+while IFS=$'\t' read -r arch t p r e l n; do
+  [[ -z $arch || $arch == \#* ]] && continue
+  triplet[$arch]=$t processor[$arch]=$p runner[$arch]=$r extended[$arch]=$e libm[$arch]=$l notes[$arch]=$n
+  known+=("$arch")
+done <"$TABLE"
+
+# The README's Platforms table: what runs each target and what is checked
+# there, row for row from the table. tests/cross/check_platforms_table.py
+# compares the README with this output.
+readme_table() {
+  local arch how libm_text
+  echo "| Debian arch | triplet | how its tests run | extended arithmetic | libm | notes |"
+  echo "|---|---|---|---|---|---|"
+  for arch in "${known[@]}"; do
+    case ${runner[$arch]} in
+      native) how="natively: the whole suite (twice), sanitizers, fuzzers, package" ;;
+      qemu-*) how="under \`${runner[$arch]%%;*}\` (qemu-user)" ;;
+      *) how="natively, through its own loader \`${runner[$arch]%%;*}\`" ;;
+    esac
+    if [[ ${extended[$arch]} == x87 ]]; then extended_text="x87 \`long double\`"; else extended_text=software; fi
+    if [[ ${libm[$arch]} == static ]]; then libm_text="static"; else libm_text="shared"; fi
+    echo "| $arch | \`${triplet[$arch]}\` | $how | $extended_text | $libm_text | ${notes[$arch]} |"
+  done
+}
+
+if [[ ${1:-} == --readme ]]; then
+  readme_table
+  exit 0
+fi
 
 arches=()
 for arg in "$@"; do
   read -ra words <<<"$arg"
   arches+=("${words[@]}")
 done
-((${#arches[@]} > 0)) || arches=(aarch64 s390x)
-
-# What a fresh Debian machine lacks for this: the cross compilers and
-# qemu-user. (Boost.Multiprecision, where installed, adds the second oracle
-# of the software extended arithmetic to the unit tests.)
-missing=()
-need_program() {
-  command -v "$1" >/dev/null 2>&1 || [[ " ${missing[*]} " == *" $2 "* ]] || missing+=("$2")
-}
-need_program cmake cmake
-need_program python3 python3
-need_program g++ g++
+((${#arches[@]} > 0)) || arches=("${known[@]}")
 for arch in "${arches[@]}"; do
-  need_program "$arch-linux-gnu-gcc" "g++-${arch//_/-}-linux-gnu"
-  need_program "$arch-linux-gnu-g++" "g++-${arch//_/-}-linux-gnu"
-  need_program "qemu-$arch" qemu-user
+  [[ -n ${triplet[$arch]:-} ]] || { echo "run_cross.sh: no target $arch in $TABLE (known: ${known[*]})" >&2; exit 2; }
+done
+
+# What a fresh Debian machine lacks for this: the cross compilers, qemu-user,
+# the GoogleTest sources every cross build compiles and readelf.
+# (Boost.Multiprecision, where installed, adds the second oracle of the
+# software extended arithmetic to the unit tests.)
+missing=()
+need() {
+  [[ " ${missing[*]} " == *" $1 "* ]] || missing+=("$1")
+}
+command -v cmake >/dev/null 2>&1 || need cmake
+command -v python3 >/dev/null 2>&1 || need python3
+command -v readelf >/dev/null 2>&1 || need binutils
+[[ -f /usr/src/googletest/googletest/CMakeLists.txt ]] || need googletest
+for arch in $REFERENCE "${arches[@]}"; do
+  t=${triplet[$arch]}
+  command -v "$t-gcc" >/dev/null 2>&1 && command -v "$t-g++" >/dev/null 2>&1 || need "g++-${t//_/-}"
+  case ${runner[$arch]} in
+    native) ;;
+    qemu-*) command -v "${runner[$arch]%%;*}" >/dev/null 2>&1 || need qemu-user ;;
+    *) [[ -x ${runner[$arch]%%;*} ]] || need "g++-${t//_/-}" ;;
+  esac
 done
 if ((${#missing[@]} > 0)); then
   echo "skipped: the cross builds need Debian package(s) ${missing[*]}"
   exit "$SKIPPED"
 fi
 
+processors=$(nproc)
+parallel=${NUBO_CROSS_PARALLEL:-$(( (processors + 3) / 4 ))}
+((parallel >= 1)) || parallel=1
+jobs=${NUBO_CROSS_JOBS:-$(( (processors + parallel - 1) / parallel ))}
+started=$SECONDS
+
 step() { printf '\n==== %s\n' "$*"; }
-summary=()
-failed=0
 
 # Runs a command with its output in LOG, which is shown (its end) only when
 # the command fails.
@@ -65,82 +121,121 @@ logged() {
   return 1
 }
 
-started=$SECONDS
-
-# The native build the others are compared with: nubo and its clock library.
-step "native $(uname -m): build nubo and nubo_frozen_clock"
-t=$SECONDS
-native=build-cross-native
-native_built=0
-if logged "$native/cross.log" cmake -S . -B "$native" -DNUBO_WERROR=ON -DBUILD_TESTING=OFF -DNUBO_TEST_CLOCK=ON &&
-   logged "$native/cross-build.log" cmake --build "$native" -j "$jobs" --target nubo nubo_frozen_clock; then
-  summary+=("native $(uname -m): built in $((SECONDS - t)) s")
-  native_built=1
-else
-  summary+=("native $(uname -m): BUILD FAILED")
-  failed=1
-fi
-
-# ctest's closing lines: "N% tests passed, F tests failed out of T" and one
-# "(Skipped)" line per skipped test.
-count_tests() {
-  local log=$1 total failures skips
-  total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$log" | tail -n 1)
-  failures=$(sed -n 's/.*% tests passed, \([0-9]*\) tests failed out of .*/\1/p' "$log" | tail -n 1)
-  skips=$(grep -c ' (Skipped)$' "$log" || true)
-  if [[ -z $total || -z $failures ]]; then
-    echo "no test summary"
-    return
+# configure_and_build ARCH JOBS: the README's cross command with warnings as
+# errors, then a check that configure said what the table states.
+configure_and_build() {
+  local arch=$1 build_jobs=$2 dir=build-cross-$1 emulator=()
+  [[ ${runner[$arch]} == native ]] || emulator=("-DCMAKE_CROSSCOMPILING_EMULATOR=${runner[$arch]}")
+  logged "$dir/cross-configure.log" cmake -S . -B "$dir" -DNUBO_WERROR=ON \
+    -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="${processor[$arch]}" \
+    -DCMAKE_C_COMPILER="${triplet[$arch]}-gcc" -DCMAKE_CXX_COMPILER="${triplet[$arch]}-g++" \
+    "${emulator[@]}" || return 1
+  local said
+  said=$(grep '^-- nubo: ' "$dir/cross-configure.log" || true)
+  printf '%s\n' "$said" | sed "s/^/$arch: /"
+  local want_extended="extended arithmetic in software" want_libm="libm stays shared"
+  [[ ${extended[$arch]} == x87 ]] && want_extended="extended arithmetic from the x87 long double"
+  [[ ${libm[$arch]} == static ]] && want_libm="libm's floating-point environment calls linked statically"
+  if [[ $said != *"$want_extended"* || $said != *"$want_libm"* ]]; then
+    echo "$arch: configure does not say what $TABLE states (extended ${extended[$arch]}, libm ${libm[$arch]})"
+    return 1
   fi
-  echo "$total tests: $((total - failures - skips)) passed, $skips skipped, $failures failed"
+  logged "$dir/cross-build.log" cmake --build "$dir" -j "$build_jobs"
 }
 
-targets=()
-for arch in "${arches[@]}"; do
-  dir=build-cross-$arch
-  emulator="qemu-$arch;-L;/usr/$arch-linux-gnu"
+# ctest's per-test lines "N/M Test #K: NAME ....   Passed  T sec": passed
+# and total, for the end-to-end tests (e2e.*) or the others.
+count_tests() {
+  local log=$1 kind=$2
+  awk -v kind="$kind" '
+    / Test +#[0-9]+: / {
+      name = $0; sub(/.*Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
+      if ((kind == "e2e") != (name ~ /^e2e\./)) next
+      total++
+      if ($0 ~ /\*\*\*|Failed|Timeout|Not Run/) failed++
+      else if ($0 ~ /Skipped/) skipped++
+    }
+    END {
+      if (total == 0) { print "none"; exit }
+      printf "%d/%d passed", total - failed - skipped, total
+      if (skipped) printf ", %d skipped", skipped
+    }' "$log"
+}
 
-  step "$arch: cross-configure and build"
-  t=$SECONDS
-  if ! logged "$dir/cross.log" cmake -S . -B "$dir" -DNUBO_WERROR=ON \
-         -DCMAKE_SYSTEM_NAME=Linux -DCMAKE_SYSTEM_PROCESSOR="$arch" \
-         -DCMAKE_C_COMPILER="$arch-linux-gnu-gcc" -DCMAKE_CXX_COMPILER="$arch-linux-gnu-g++" \
-         -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" ||
-     ! logged "$dir/cross-build.log" cmake --build "$dir" -j "$jobs"; then
-    summary+=("$arch: BUILD FAILED after $((SECONDS - t)) s")
-    failed=1
-    continue
-  fi
-  grep '^-- nubo:' "$dir/cross.log" || true
-  built=$((SECONDS - t))
-  targets+=(--target "$arch" "$dir/nubo" "$dir/tests/clock/libnubo_frozen_clock.so" "$emulator")
-
-  step "$arch: unit and end-to-end tests under qemu-$arch"
-  t=$SECONDS
-  status=0
-  ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure 2>&1 | tee "$dir/cross-test.log" || status=$?
-  tests=$(count_tests "$dir/cross-test.log")
-  if ((status == 0)); then
-    summary+=("$arch: configured and built in $built s; $tests in $((SECONDS - t)) s")
+# run_target ARCH: everything for one target, its summary line written to
+# build-cross-ARCH/cross-summary.txt and its status to cross-status.
+run_target() {
+  local arch=$1 dir=build-cross-$1 t=$SECONDS built tests_status=0 identity=skipped status=0
+  local summary=$dir/cross-summary.txt
+  mkdir -p "$dir"
+  rm -f "$summary" "$dir/cross-status"
+  if [[ $arch == "$REFERENCE" && -f $dir/cross-built ]]; then
+    built="built"
+  elif configure_and_build "$arch" "$jobs"; then
+    built="built in $((SECONDS - t)) s"
   else
-    summary+=("$arch: configured and built in $built s; TESTS FAILED: $tests in $((SECONDS - t)) s")
-    failed=1
+    printf '%s\tBUILD FAILED\t-\t-\t-\t%d s\n' "$arch" $((SECONDS - t)) >"$summary"
+    echo 1 >"$dir/cross-status"
+    return 0
   fi
-done
+  ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure </dev/null >"$dir/cross-test.log" 2>&1 || tests_status=$?
+  ((tests_status == 0)) || { echo "$arch: TESTS FAILED (end of $dir/cross-test.log follows)"; tail -n 80 "$dir/cross-test.log"; status=1; }
+  local unit e2e
+  unit=$(count_tests "$dir/cross-test.log" unit)
+  e2e=$(count_tests "$dir/cross-test.log" e2e)
+  if [[ $arch != "$REFERENCE" ]]; then
+    local ref=build-cross-$REFERENCE
+    if python3 tests/cross/identity.py \
+         --native "$ref/nubo" "$ref/tests/clock/libnubo_frozen_clock.so" \
+         --target "$arch" "$dir/nubo" "$dir/tests/clock/libnubo_frozen_clock.so" "${runner[$arch]}" \
+         </dev/null >"$dir/cross-identity.log" 2>&1; then
+      identity=$(tail -n 1 "$dir/cross-identity.log" | sed -n 's/^identity: all \([0-9]*\) .*/\1 sets x seeds identical/p')
+    else
+      echo "$arch: IDENTITY FAILED (its failures follow)"
+      grep -A 6 '^FAIL' "$dir/cross-identity.log" | head -n 60
+      tail -n 1 "$dir/cross-identity.log"
+      identity="FAILED"
+      status=1
+    fi
+  fi
+  printf '%s\t%s\t%s\t%s\t%s\t%d s\n' "$arch" "$built" "$unit" "$e2e" "$identity" $((SECONDS - t)) >"$summary"
+  echo "$status" >"$dir/cross-status"
+}
 
-step "identity: every build's output against the native build's"
+# The reference first, on every processor: the identity step of every other
+# target compares with it.
+step "$REFERENCE (reference): configure and build with ${triplet[$REFERENCE]}"
 t=$SECONDS
-if ((native_built == 0 || ${#targets[@]} == 0)); then
-  summary+=("identity: NOT RUN, no native build or no cross build")
-  failed=1
-elif python3 tests/cross/identity.py --native "$native/nubo" "$native/tests/clock/libnubo_frozen_clock.so" \
-       "${targets[@]}" | tee "$native/cross-identity.log"; then
-  summary+=("$(tail -n 1 "$native/cross-identity.log")")
+rm -f "build-cross-$REFERENCE/cross-built"
+if configure_and_build "$REFERENCE" "$processors"; then
+  touch "build-cross-$REFERENCE/cross-built"
+  echo "$REFERENCE: built in $((SECONDS - t)) s"
 else
-  summary+=("$(tail -n 1 "$native/cross-identity.log")")
-  failed=1
+  echo "$REFERENCE: BUILD FAILED: no reference to compare with"
+  exit 1
 fi
 
-step "summary ($jobs cores, $((SECONDS - started)) s in all)"
-printf '  %s\n' "${summary[@]}"
+step "targets: ${arches[*]}; $parallel at a time, -j $jobs each, on $processors processors"
+running=0
+for arch in "${arches[@]}"; do
+  while ((running >= parallel)); do
+    wait -n || true
+    running=$((running - 1))
+  done
+  echo "$arch: started after $((SECONDS - started)) s"
+  run_target "$arch" &
+  running=$((running + 1))
+done
+wait
+
+step "summary ($processors processors, $parallel targets at a time, $((SECONDS - started)) s in all)"
+failed=0
+{
+  printf 'target\tbuild (-Werror)\tunit tests\te2e tests\tidentity with %s\ttime\n' "$REFERENCE"
+  for arch in "${arches[@]}"; do
+    dir=build-cross-$arch
+    if [[ -f $dir/cross-summary.txt ]]; then cat "$dir/cross-summary.txt"; else printf '%s\tNOT RUN\n' "$arch"; fi
+    [[ $(cat "$dir/cross-status" 2>/dev/null || echo 1) == 0 ]] || failed=1
+  done
+} | column -t -s $'\t'
 exit "$failed"
