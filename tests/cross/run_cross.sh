@@ -31,11 +31,12 @@ SKIPPED=77
 TABLE=tests/cross/targets.tsv
 REFERENCE=amd64
 
-declare -A triplet processor runner extended libm notes
+declare -A triplet processor bits runner extended libm notes
 known=()
-while IFS=$'\t' read -r arch t p r e l n; do
+while IFS=$'\t' read -r arch t p b r e l n; do
   [[ -z $arch || $arch == \#* ]] && continue
-  triplet[$arch]=$t processor[$arch]=$p runner[$arch]=$r extended[$arch]=$e libm[$arch]=$l notes[$arch]=$n
+  triplet[$arch]=$t processor[$arch]=$p bits[$arch]=$b runner[$arch]=$r extended[$arch]=$e libm[$arch]=$l
+  notes[$arch]=$n
   known+=("$arch")
 done <"$TABLE"
 
@@ -43,18 +44,25 @@ done <"$TABLE"
 # there, row for row from the table. tests/cross/check_platforms_table.py
 # compares the README with this output.
 readme_table() {
-  local arch how libm_text
-  echo "| Debian arch | triplet | how its tests run | extended arithmetic | libm | notes |"
-  echo "|---|---|---|---|---|---|"
+  local arch how tested extended_text
+  echo "| Debian arch | triplet | tested in CI | how its programs run | extended arithmetic | libm | notes |"
+  echo "|---|---|---|---|---|---|---|"
   for arch in "${known[@]}"; do
+    tested="built with \`-Werror\`; unit and end-to-end suites"
     case ${runner[$arch]} in
-      native) how="natively: the whole suite (twice), sanitizers, fuzzers, package" ;;
-      qemu-*) how="under \`${runner[$arch]%%;*}\` (qemu-user)" ;;
-      *) how="natively, through its own loader \`${runner[$arch]%%;*}\`" ;;
+      native)
+        how="natively"
+        tested="$tested (and, in the native build, the whole suite twice, sanitizers, fuzzers, package)" ;;
+      qemu-*)
+        how="under \`${runner[$arch]%%;*}\` (qemu-user)"
+        tested="$tested; tables identical to amd64's" ;;
+      *)
+        how="natively, through its own loader \`${runner[$arch]%%;*}\`"
+        tested="$tested; tables identical to amd64's" ;;
     esac
+    [[ ${bits[$arch]} == 32 ]] && tested="$tested; 64-bit clock calls only (readelf)"
     if [[ ${extended[$arch]} == x87 ]]; then extended_text="x87 \`long double\`"; else extended_text=software; fi
-    if [[ ${libm[$arch]} == static ]]; then libm_text="static"; else libm_text="shared"; fi
-    echo "| $arch | \`${triplet[$arch]}\` | $how | $extended_text | $libm_text | ${notes[$arch]} |"
+    echo "| $arch | \`${triplet[$arch]}\` | $tested | $how | $extended_text | ${libm[$arch]} | ${notes[$arch]} |"
   done
 }
 
@@ -87,11 +95,13 @@ command -v readelf >/dev/null 2>&1 || need binutils
 [[ -f /usr/src/googletest/googletest/CMakeLists.txt ]] || need googletest
 for arch in $REFERENCE "${arches[@]}"; do
   t=${triplet[$arch]}
-  command -v "$t-gcc" >/dev/null 2>&1 && command -v "$t-g++" >/dev/null 2>&1 || need "g++-${t//_/-}"
+  package="g++-${t//_/-}"
+  [[ ${runner[$arch]} == native ]] && package=g++  # the build machine's own compiler
+  command -v "$t-gcc" >/dev/null 2>&1 && command -v "$t-g++" >/dev/null 2>&1 || need "$package"
   case ${runner[$arch]} in
     native) ;;
     qemu-*) command -v "${runner[$arch]%%;*}" >/dev/null 2>&1 || need qemu-user ;;
-    *) [[ -x ${runner[$arch]%%;*} ]] || need "g++-${t//_/-}" ;;
+    *) [[ -x ${runner[$arch]%%;*} ]] || need "$package" ;;
   esac
 done
 if ((${#missing[@]} > 0)); then
@@ -152,8 +162,8 @@ count_tests() {
       name = $0; sub(/.*Test +#[0-9]+: /, "", name); sub(/ .*/, "", name)
       if ((kind == "e2e") != (name ~ /^e2e\./)) next
       total++
-      if ($0 ~ /\*\*\*|Failed|Timeout|Not Run/) failed++
-      else if ($0 ~ /Skipped/) skipped++
+      if ($0 ~ /Skipped/) skipped++
+      else if ($0 ~ /\*\*\*|Failed|Timeout|Not Run/) failed++
     }
     END {
       if (total == 0) { print "none"; exit }
@@ -174,15 +184,26 @@ run_target() {
   elif configure_and_build "$arch" "$jobs"; then
     built="built in $((SECONDS - t)) s"
   else
-    printf '%s\tBUILD FAILED\t-\t-\t-\t%d s\n' "$arch" $((SECONDS - t)) >"$summary"
+    printf '%s\tBUILD FAILED\t-\t-\t-\t-\t%d s\n' "$arch" $((SECONDS - t)) >"$summary"
     echo 1 >"$dir/cross-status"
     return 0
   fi
   ctest --test-dir "$dir" -j "$jobs" --no-tests=error --output-on-failure </dev/null >"$dir/cross-test.log" 2>&1 || tests_status=$?
   ((tests_status == 0)) || { echo "$arch: TESTS FAILED (end of $dir/cross-test.log follows)"; tail -n 80 "$dir/cross-test.log"; status=1; }
-  local unit e2e
+  local unit e2e clock="64-bit time_t"
   unit=$(count_tests "$dir/cross-test.log" unit)
   e2e=$(count_tests "$dir/cross-test.log" e2e)
+  # A 32-bit target must have run its proof that nubo reads the clock
+  # through the 64-bit entry points.
+  if [[ ${bits[$arch]} == 32 ]]; then
+    if grep -Eq 'Test +#[0-9]+: clock\.time64_entry_points \.+ +Passed' "$dir/cross-test.log"; then
+      clock="__time64 only"
+    else
+      echo "$arch: the 64-bit clock check clock.time64_entry_points did not pass"
+      clock="FAILED"
+      status=1
+    fi
+  fi
   if [[ $arch != "$REFERENCE" ]]; then
     local ref=build-cross-$REFERENCE
     if python3 tests/cross/identity.py \
@@ -198,7 +219,8 @@ run_target() {
       status=1
     fi
   fi
-  printf '%s\t%s\t%s\t%s\t%s\t%d s\n' "$arch" "$built" "$unit" "$e2e" "$identity" $((SECONDS - t)) >"$summary"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%d s\n' "$arch" "$built" "$unit" "$e2e" "$clock" "$identity" \
+    $((SECONDS - t)) >"$summary"
   echo "$status" >"$dir/cross-status"
 }
 
@@ -230,12 +252,16 @@ wait
 
 step "summary ($processors processors, $parallel targets at a time, $((SECONDS - started)) s in all)"
 failed=0
-{
-  printf 'target\tbuild (-Werror)\tunit tests\te2e tests\tidentity with %s\ttime\n' "$REFERENCE"
-  for arch in "${arches[@]}"; do
-    dir=build-cross-$arch
-    if [[ -f $dir/cross-summary.txt ]]; then cat "$dir/cross-summary.txt"; else printf '%s\tNOT RUN\n' "$arch"; fi
-    [[ $(cat "$dir/cross-status" 2>/dev/null || echo 1) == 0 ]] || failed=1
-  done
-} | column -t -s $'\t'
+row() { printf '%-9s %-16s %-22s %-11s %-14s %-28s %s\n' "$@"; }
+row target "build (-Werror)" "unit tests" "e2e tests" "clock" "identity with $REFERENCE" time
+for arch in "${arches[@]}"; do
+  dir=build-cross-$arch
+  if [[ -f $dir/cross-summary.txt ]]; then
+    IFS=$'\t' read -ra fields <"$dir/cross-summary.txt"
+    row "${fields[@]}"
+  else
+    row "$arch" "NOT RUN"
+  fi
+  [[ $(cat "$dir/cross-status" 2>/dev/null || echo 1) == 0 ]] || failed=1
+done
 exit "$failed"

@@ -99,17 +99,17 @@ std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings 
     return file.contents();
 }
 
-// The threaded writer with this wait, run after run: a medium count is cut
-// into many small blocks, so that writer and workers hand buffers over often
-// and sleep at many of the hand-overs. Every run must end, with the table
-// one thread writes.
+// The threaded writer with this wait, run after run: a run is cut into two
+// blocks a worker whatever its count, so a small count makes the hand-overs,
+// many of which sleep, the larger part of the work. Every run must end, with
+// the table one thread writes.
 TEST(PortableWait, ThreadedWriterEndsEveryRun) {
     const Watchdog watchdog(300s, "PortableWait.ThreadedWriterEndsEveryRun");
-    RunRequest request{3000, {}};
+    RunRequest request{300, {}};
     request.ranges.fill({-100, 100});
     const std::string direct = table_of(request, 99, {.max_threads = 1, .text_tables = false, .vector_entries = false, .cheapest = false});
-    ASSERT_EQ(std::count(direct.begin(), direct.end(), '\n'), 3000);
-    for (int run = 0; run < 150; ++run) {
+    ASSERT_EQ(std::count(direct.begin(), direct.end(), '\n'), 300);
+    for (int run = 0; run < 300; ++run) {
         for (const int workers : {2, 3, 8}) {
             SCOPED_TRACE(::testing::Message() << "run " << run << ", " << workers << " workers");
             ASSERT_TRUE(table_of(request, 99,
