@@ -252,7 +252,7 @@ wait
 
 step "summary ($processors processors, $parallel targets at a time, $((SECONDS - started)) s in all)"
 failed=0
-row() { printf '%-9s %-16s %-22s %-11s %-14s %-28s %s\n' "$@"; }
+row() { printf '%-9s %-16s %-24s %-11s %-14s %-28s %s\n' "$@"; }
 row target "build (-Werror)" "unit tests" "e2e tests" "clock" "identity with $REFERENCE" time
 for arch in "${arches[@]}"; do
   dir=build-cross-$arch
