@@ -34,7 +34,8 @@ double the_draw() {
     return draw_from_output(OUTPUT, {lo, hi});
 }
 
-#if NUBO_HAS_X87_LONG_DOUBLE && defined(__GNUC__)
+// Where the draw runs on the x87 unit, the build sets its control word.
+#if NUBO_HARDWARE_EXTENDED && defined(__GNUC__)
 std::uint16_t x87_control() {
     std::uint16_t control = 0;
     asm volatile("fnstcw %0" : "=m"(control));
@@ -59,7 +60,7 @@ TEST(FloatEnvironment, SetUpRoundsToNearestWhateverTheStart) {
     }
 }
 
-#if NUBO_HAS_X87_LONG_DOUBLE && defined(__GNUC__)
+#if NUBO_HARDWARE_EXTENDED && defined(__GNUC__)
 // glibc's default environment already holds 0x037F, so the platform piece
 // is also checked on its own: it must not lean on that default.
 TEST(FloatEnvironment, SetUpWritesTheWholeX87ControlWord) {
@@ -72,7 +73,6 @@ TEST(FloatEnvironment, SetUpWritesTheWholeX87ControlWord) {
 }
 
 TEST(FloatEnvironment, DrawsInSixtyFourBitsAfterStartingInFiftyThree) {
-    if (!EXTENDED_IS_HARDWARE) GTEST_SKIP() << "the draw does not use the x87 unit in this build";
     set_x87_control(PRECISION_53_TOWARD_ZERO & ~0x0C00);  // 53 bits, to nearest
     // The case tells the precisions apart: started at 53 bits, the x87 unit
     // draws 0.13.
