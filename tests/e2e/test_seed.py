@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # How nubo is run, shared with the benchmarks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import oracle  # noqa: E402
-from nubo_runs import (base_env, frozen_clock_env, make_args, nubo_command,  # noqa: E402
+from nubo_runs import (base_env, frozen_clock_env, is_qemu, make_args, nubo_command,  # noqa: E402
                        seed_reading, with_range)
 
 NUBO = None
@@ -113,7 +113,7 @@ def _run(argv, executable, env, stdin_bytes=None, stdout=subprocess.PIPE):
 
 
 def run_nubo(args, seed, stdout=subprocess.PIPE):
-    env = frozen_clock_env(CLOCK_LIB, seed, emulated=bool(EMULATOR))
+    env = frozen_clock_env(CLOCK_LIB, seed, emulated=is_qemu(EMULATOR))
     return _run(nubo_command(NUBO, args, EMULATOR), NUBO, env, stdout=stdout)
 
 
@@ -121,7 +121,7 @@ def run_seed(args, stdin_bytes=None, stdout=subprocess.PIPE, env=None):
     """nubo-seed with `args`, under a clock frozen at a reading of seed 4242,
     so that a nubo-seed that read the clock would show it."""
     if env is None:
-        env = frozen_clock_env(CLOCK_LIB, 4242, emulated=bool(EMULATOR))
+        env = frozen_clock_env(CLOCK_LIB, 4242, emulated=is_qemu(EMULATOR))
     return _run(nubo_command(NUBO_SEED, args, EMULATOR), NUBO_SEED, env, stdin_bytes, stdout)
 
 
@@ -540,7 +540,7 @@ class OfEdgeCases(SeedTestCase):
     def test_the_clock_plays_no_part(self):
         for seed in (0, 30000):
             with self.subTest(clock_seed=seed):
-                env = frozen_clock_env(CLOCK_LIB, seed, emulated=bool(EMULATOR))
+                env = frozen_clock_env(CLOCK_LIB, seed, emulated=is_qemu(EMULATOR))
                 result = run_seed(["of", "-"] + self.ARGS, stdin_bytes=self.table, env=env)
                 self.assertEqual(self.assertSeedLines(result.stdout, self.ARGS), [self.SEED])
 
