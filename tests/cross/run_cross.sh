@@ -112,7 +112,8 @@ fi
 processors=$(nproc)
 # Two at a time even on 2 processors: a target's serial steps (configure,
 # links, a suite's slowest test under qemu) leave the other processor idle,
-# and two side by side took 11 minutes there where one by one took 15.
+# and two side by side took 11 minutes there where one by one took 15
+# (before nubo-seed's suite joined them).
 parallel=${NUBO_CROSS_PARALLEL:-$(( (processors + 3) / 4 ))}
 ((parallel >= 2)) || parallel=2
 jobs=${NUBO_CROSS_JOBS:-$(( (processors + parallel - 1) / parallel ))}
