@@ -105,6 +105,9 @@ step "cpack -G DEB" "$work/cpack.log" bash -c 'cd "$1" && cpack -G DEB' cpack "$
 debs=$(cd "$build" && ls -- *.deb 2>/dev/null | tr '\n' ' ')
 deb_name=nubo_${version}_${arch}.deb
 check "cpack made exactly $deb_name (made: $debs)" test "$debs" = "$deb_name "
+# cpack installs into its own folder; the uninstall target's list is only
+# for installs, and check_install.sh above kept its own elsewhere.
+check "cpack leaves no install list in the build tree" test ! -e "$build/nubo_install_manifest.txt"
 deb=$build/$deb_name
 [[ -f $deb ]] || finish check_package
 
