@@ -11,7 +11,10 @@
 # folder of the source tree this script belongs to (build/nubo). Needs
 # gnuplot (Debian package gnuplot-nox). The clock seeds the cluster; to redraw
 # the same picture, run the script under a frozen clock, e.g.
-#   TZ=UTC faketime -f '2011-07-15 08:53:20' examples/plot_cluster.sh doc/cluster.png
+#   TZ=UTC faketime -f '2011-07-15 08:53:20' examples/plot_cluster.sh doc/cluster.png 3000
+# The picture says how it was made: a PNG text chunk "nubo-plot" holds the
+# checksums of the table drawn and of the gnuplot program that drew it, so
+# that a picture can be checked against what this script makes now.
 set -euo pipefail
 
 me=${0##*/}
@@ -59,9 +62,9 @@ command -v gnuplot >/dev/null 2>&1 || fail "gnuplot not found (Debian package gn
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
+# The gnuplot program: everything that decides the picture but the table.
 cat >"$scratch/plot.gp" <<GNUPLOT
 set terminal pngcairo size 900,820 enhanced font 'Sans,12'
-set output '$scratch/cluster.png'
 set title "{/:Bold nubo: $count objects}\\n{/*0.85 x in $x0..$x1, y in $y0..$y1, coloured by mass m in $m0..$m1}"
 set xlabel 'x'
 set ylabel 'y'
@@ -81,8 +84,33 @@ set grid xtics ytics back linetype 1 linecolor rgb '#e4e4e4' linewidth 0.8
 set border 3 lw 1.2
 # A perceptually even palette from dark purple (light) to yellow (heavy).
 set palette defined (0 '#440154', 1 '#3b528b', 2 '#21918c', 3 '#5ec962', 4 '#fde725')
-plot '/dev/stdin' using 1:2:7 with points pointtype 7 pointsize 0.6 linecolor palette
+plot '$scratch/table.txt' using 1:2:7 with points pointtype 7 pointsize 0.6 linecolor palette
 GNUPLOT
 
-"$nubo" "$count" "${ranges[@]}" | gnuplot "$scratch/plot.gp"
-mv -f "$scratch/cluster.png" "$out"
+"$nubo" "$count" "${ranges[@]}" >"$scratch/table.txt"
+gnuplot -e "set output '$scratch/cluster.png'" "$scratch/plot.gp"
+
+# png_text_chunk KEYWORD TEXT: writes a PNG tEXt chunk: its length, its type
+# and data (KEYWORD, a zero byte, TEXT) and their CRC-32, which is the one
+# gzip keeps in its trailer, least significant byte first.
+png_text_chunk() {
+  printf 'tEXt%s\0%s' "$1" "$2" >"$scratch/chunk"
+  local length crc
+  length=$(($(wc -c <"$scratch/chunk") - 4))
+  read -r -a crc < <(gzip -c <"$scratch/chunk" | tail -c 8 | head -c 4 | od -An -tx1)
+  printf "$(printf '\\x%02x' $((length >> 24 & 255)) $((length >> 16 & 255)) $((length >> 8 & 255)) \
+    $((length & 255)))"
+  cat "$scratch/chunk"
+  printf "\\x${crc[3]}\\x${crc[2]}\\x${crc[1]}\\x${crc[0]}"
+}
+
+# The chunk goes right after the header chunk, which ends at byte 33: the
+# 8-byte signature, then length, type, 13 bytes of header and CRC.
+sum() { sha256sum "$1" | cut -d ' ' -f 1; }
+gp_sum=$(sed "s|$scratch/table.txt|TABLE|" "$scratch/plot.gp" | sha256sum | cut -d ' ' -f 1)
+{
+  head -c 33 "$scratch/cluster.png"
+  png_text_chunk nubo-plot "plot_cluster.sh; table sha256 $(sum "$scratch/table.txt"); gnuplot program sha256 $gp_sum"
+  tail -c +34 "$scratch/cluster.png"
+} >"$scratch/marked.png"
+mv -f "$scratch/marked.png" "$out"

@@ -12,6 +12,7 @@ install (python3-numpy, gnuplot-nox). Runs are made under a frozen clock
 exactly as in test_cli.py, whose helpers this file reuses.
 """
 
+import calendar
 import io
 import os
 import re
@@ -20,6 +21,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import zlib
 
@@ -41,6 +43,9 @@ PLOT_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                            os.pardir, os.pardir, "examples", "plot_cluster.sh")
 
 SEED = 0
+
+COMMITTED_PICTURE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                  os.pardir, os.pardir, "doc", "cluster.png"))
 
 README = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                        os.pardir, os.pardir, "README.md"))
@@ -270,7 +275,8 @@ class PlotScript(unittest.TestCase):
         # Only the tools the script runs, so that no installed nubo is found.
         tools = os.path.join(self.tmp, "bin")
         os.makedirs(tools)
-        for tool in ("bash", "sh", "dirname", "mktemp", "rm", "mv", "cat", "printf", "gnuplot"):
+        for tool in ("bash", "sh", "dirname", "mktemp", "rm", "mv", "cat", "printf", "gnuplot",
+                     "head", "tail", "od", "gzip", "sha256sum", "cut", "sed", "wc"):
             found = shutil.which(tool)
             if found:
                 os.symlink(found, os.path.join(tools, tool))
@@ -307,6 +313,41 @@ class PlotScript(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertTrue(result.stderr.startswith(b"plot_cluster.sh: "), result.stderr)
                 self.assertFalse(os.path.exists(out))
+
+    def test_committed_picture_is_the_scripts(self):
+        # doc/cluster.png must be what the README's command makes with the
+        # script as it is now: the same table and the same gnuplot program,
+        # as the chunk the script writes into every picture says. A stale
+        # title or a changed plot shows here; the pixels themselves depend
+        # on the gnuplot and fonts installed and are not compared.
+        with open(README, encoding="utf-8") as f:
+            commands = re.findall(r"^ *TZ=UTC faketime -f '([^']+)' examples/plot_cluster\.sh"
+                                  r" doc/cluster\.png((?: [^ #]+)*) *$", f.read(), re.M)
+        self.assertEqual(len(commands), 1, "README.md has %d commands that draw doc/cluster.png, not 1"
+                         % len(commands))
+        clock, args = commands[0]
+        seed = calendar.timegm(time.strptime(clock, "%Y-%m-%d %H:%M:%S")) % 65536
+        out = os.path.join(self.tmp, "cluster.png")
+        env = test_cli.clock_env(seed)
+        env["NUBO"] = test_cli.NUBO
+        result = subprocess.run(["bash", PLOT_SCRIPT, out] + args.split(), cwd=self.tmp, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=test_cli.TIMEOUT)
+        self.assertEqual((result.stderr, result.returncode), (b"", 0))
+        made = self.plot_note(out)
+        self.assertRegex(made, rb"^plot_cluster\.sh; table sha256 [0-9a-f]{64}; gnuplot program sha256 [0-9a-f]{64}$")
+        self.assertEqual(self.plot_note(COMMITTED_PICTURE), made,
+                         "doc/cluster.png was not made by examples/plot_cluster.sh as it is now; "
+                         "run the README's command again")
+
+    def plot_note(self, path):
+        """The text of the nubo-plot chunk that plot_cluster.sh writes."""
+        with open(path, "rb") as f:
+            chunks = png_chunks(f.read())
+        notes = [payload.split(b"\0", 1)[1] for kind, payload in chunks
+                 if kind == b"tEXt" and payload.startswith(b"nubo-plot\0")]
+        self.assertEqual(len(notes), 1, "%s has %d nubo-plot chunks, not 1" % (path, len(notes)))
+        return notes[0]
 
     def assertWholePng(self, out):
         with open(out, "rb") as f:
