@@ -91,10 +91,13 @@ sub_check() {
 }
 
 # --- the manual pages --------------------------------------------------------
+# Their examples, and for nubo's page the README's too, run as printed.
 for program in nubo nubo-seed; do
   sub_check "manual page lint, $program.1" bash "$here/lint_man_page.sh" "$source_dir/doc/$program.1" "$version"
-  sub_check "manual page examples, $program.1" \
-    python3 "$here/check_man_examples.py" "$source_dir/doc/$program.1" "$build/nubo" "$clock_lib"
+  readme=()
+  [[ $program == nubo ]] && readme=("$source_dir/README.md")
+  sub_check "the examples of $program.1${readme:+ and the README}" \
+    python3 "$here/check_doc_examples.py" "$source_dir/doc/$program.1" "$build/nubo" "$clock_lib" "${readme[@]}"
 done
 
 # --- installing into a prefix ------------------------------------------------
