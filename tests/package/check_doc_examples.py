@@ -30,6 +30,7 @@ Exits 1 on any mismatch, else 77 when the second round could not run, else 0.
 """
 
 import os
+import re
 import subprocess
 import sys
 
@@ -85,20 +86,23 @@ def examples(page_lines):
 
 def markdown_examples(lines):
     """Yields (command, shown output or None) for each example of a
-    Markdown file: indented code lines starting with "$ "."""
+    Markdown file: code lines, indented by four spaces or more (inside a
+    list item, more), that start with "$ "."""
     i = 0
     while i < len(lines):
-        line = lines[i]
+        prompt = re.match(r"( {4,})\$ ", lines[i])
         i += 1
-        if not line.startswith("    $ "):
+        if prompt is None:
             continue
-        command = line[6:]
+        indent = prompt.group(1)
+        command = lines[i - 1][prompt.end():]
         while command.endswith(("\\", "|")) and i < len(lines):
-            command = command + "\n" + lines[i][4:]
+            command = command + "\n" + lines[i][len(indent):]
             i += 1
         shown = []
-        while i < len(lines) and lines[i].startswith("    ") and not lines[i].startswith("    $ "):
-            shown.append(lines[i][4:])
+        while (i < len(lines) and lines[i].startswith(indent)
+               and not lines[i].startswith(indent + "$ ")):
+            shown.append(lines[i][len(indent):])
             i += 1
         yield command, ("\n".join(shown) + "\n") if shown else None
 
