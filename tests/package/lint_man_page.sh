@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Lints a manual page as man-db renders it: no groff warning, a NAME line
-# that whatis and apropos can index, every section a reader looks for, and
-# the version in its title line; then as groff itself and mandoc see it.
-# The page is nubo.1 or nubo-seed.1, told apart by its file name.
+# that whatis and apropos can index, the sections of a manual page in their
+# usual order, for nubo.1 each report the program can make word for word,
+# and the version in its title line; then as groff itself (-ww) and mandoc's
+# linter see it. The page is nubo.1 or nubo-seed.1, told apart by its file
+# name.
 #
 # Usage: lint_man_page.sh MANPAGE [VERSION]
 set -uo pipefail
@@ -16,7 +18,8 @@ need man man-db && need lexgrog man-db || finish lint_man_page
 program=$(basename "$page" .1)
 case $program in
   nubo)
-    sections=(NAME SYNOPSIS DESCRIPTION ARGUMENTS 'EXIT STATUS' EXAMPLES NOTES 'SEE ALSO')
+    sections=(NAME SYNOPSIS DESCRIPTION OPERANDS 'EXIT STATUS' DIAGNOSTICS ENVIRONMENT FILES EXAMPLES CAVEATS
+      'SEE ALSO')
     summary="nubo - write a pseudo-random cluster of objects" ;;
   nubo-seed)
     sections=(NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' DIAGNOSTICS EXAMPLES 'SEE ALSO')
@@ -46,9 +49,18 @@ for locale in C C.UTF-8; do
   check "no rendered line is wider than 80 columns in $locale (widest: $width)" test "$width" -le 80
 done
 
-for section in "${sections[@]}"; do
-  check "section $section is there" grep -qx "$section" "$work/rendered"
-done
+found=$(grep -E '^[A-Z][A-Z ]+$' "$work/rendered" | tr '\n' ',')
+expected=$(printf '%s,' "${sections[@]}")
+check "the sections are $expected in that order (found: $found)" test "$found" = "$expected"
+
+# The reports as nubo writes them; REASON stands for the system's text.
+if [[ $program == nubo ]]; then
+  diagnostics=$(sed -n '/^DIAGNOSTICS$/,/^ENVIRONMENT$/p' "$work/rendered")
+  for report in 'nubo: write error: REASON' 'Floating point error: Overflow.' 'Floating point error: Domain.' \
+    'Abnormal program termination'; do
+    check "DIAGNOSTICS has \"$report\" on a line of its own" grep -qx " *$report" <<<"$diagnostics"
+  done
+fi
 
 whatis_line=$(lexgrog "$page" 2>&1)
 check "the NAME line can be indexed ($whatis_line)" \
