@@ -322,7 +322,7 @@ class PlotScript(unittest.TestCase):
         # on the gnuplot and fonts installed and are not compared.
         with open(README, encoding="utf-8") as f:
             commands = re.findall(r"^ *TZ=UTC faketime -f '([^']+)' examples/plot_cluster\.sh"
-                                  r" doc/cluster\.png((?: [^ #]+)*) *$", f.read(), re.M)
+                                  r" doc/cluster\.png((?: [^ #\n]+)*) *$", f.read(), re.M)
         self.assertEqual(len(commands), 1, "README.md has %d commands that draw doc/cluster.png, not 1"
                          % len(commands))
         clock, args = commands[0]
