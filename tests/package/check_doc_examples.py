@@ -109,7 +109,7 @@ def markdown_examples(lines):
 
 # The foreign locale, its name as the system lists it, and where it comes from.
 FOREIGN_LOCALE = "de_DE.UTF-8"
-LOCALE_PACKAGE = "locales (enable de_DE.UTF-8 in /etc/locale.gen and run locale-gen)"
+LOCALE_PACKAGE = "locales; enable de_DE.UTF-8 in /etc/locale.gen and run locale-gen"
 
 
 def foreign_locale_works(env):
@@ -156,7 +156,7 @@ def main():
     foreign = dict(env, LC_ALL=FOREIGN_LOCALE, LANG=FOREIGN_LOCALE)
     foreign_skipped = not foreign_locale_works(foreign)
     if foreign_skipped:
-        print(f"skipped: the examples in {FOREIGN_LOCALE}: no such locale here (Debian package {LOCALE_PACKAGE})")
+        print(f"skipped: the examples in {FOREIGN_LOCALE}, which this system lacks (Debian package {LOCALE_PACKAGE})")
     else:
         locales.append((FOREIGN_LOCALE, foreign))
 
