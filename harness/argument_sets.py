@@ -2,7 +2,8 @@
 workload, the worked example that proves a frozen clock reaches the
 program, and the sets of the byte-for-byte comparison with the printf
 reference build (bench/), which the cross-architecture identity check
-(tests/cross/) runs too.
+(tests/cross/) runs too, and the classes of ranges that both nubo's
+whole-table checks and nubo-seed's grid go through.
 """
 
 from nubo_runs import make_args, with_range
@@ -11,6 +12,20 @@ WORKLOAD_RANGES = [("0", "100"), ("0", "100"), ("0", "100"),
                    ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
 WORKLOAD_COUNT = 1000000
 WORKLOAD_ARGS = make_args(WORKLOAD_COUNT, WORKLOAD_RANGES)
+
+# Classes of ranges, each as the seven ranges of a command line, that nubo's
+# tables are checked against the model with and nubo-seed's grid searches:
+# a table the one gets right and the other cannot find again is a fault of
+# the pair, so they go through the same ones.
+NARROW_RANGES = [("0", "0.01"), ("0", "0.02"), ("0.5", "0.51"), ("5", "5.05"),
+                 ("-0.01", "0"), ("0", "0.1"), ("0", "0.05")]
+REVERSED_RANGES = [("1", "0"), ("0", "-1"), ("100", "0"), ("-5", "-10"),
+                   ("0.02", "0"), ("1e6", "-1e6"), ("1", "0")]
+EQUAL_RANGES = [("1", "1"), ("-1", "-1"), ("0", "0"), ("-0", "-0"),
+                ("0.1", "0.1"), ("6.875", "6.875"), ("2.5", "2.5")]
+FRACTIONAL_RANGES = [("0.1", "0.2"), ("6.875", "7.5"), ("0.01", "0.99"),
+                     ("1.005", "1.015"), ("-0.3", "0.7"), ("0.333", "0.667"),
+                     ("0.1", "0.9")]
 
 # Seeds for the identity checks, each a clock reading's low 16 bits.
 IDENTITY_SEEDS = (0, 1, 12345, 65535)

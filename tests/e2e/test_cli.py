@@ -45,6 +45,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # How nubo is run, shared with the benchmarks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import oracle  # noqa: E402
+from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
+                           REVERSED_RANGES, WORKLOAD_RANGES)
 from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, is_qemu,  # noqa: E402
                        make_args, nubo_command, seed_reading, with_range)
 
@@ -118,8 +120,7 @@ USAGE = (
 WRITE_ERROR = b"nubo: write error: No space left on device\n"
 
 UNIT = ("0", "1")
-WORKLOAD = [("0", "100"), ("0", "100"), ("0", "100"),
-            ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
+WORKLOAD = WORKLOAD_RANGES
 
 SEEDS = (0, 1, 12345, 65535)
 
@@ -447,15 +448,10 @@ class ClockSeed(NuboTestCase):
 
 TABLE_SETS = {
     "workload": WORKLOAD,
-    "narrow": [("0", "0.01"), ("0", "0.02"), ("0.5", "0.51"), ("5", "5.05"),
-               ("-0.01", "0"), ("0", "0.1"), ("0", "0.05")],
-    "reversed": [("1", "0"), ("0", "-1"), ("100", "0"), ("-5", "-10"),
-                 ("0.02", "0"), ("1e6", "-1e6"), ("1", "0")],
-    "equal": [("1", "1"), ("-1", "-1"), ("0", "0"), ("-0", "-0"),
-              ("0.1", "0.1"), ("6.875", "6.875"), ("2.5", "2.5")],
-    "fractional": [("0.1", "0.2"), ("6.875", "7.5"), ("0.01", "0.99"),
-                   ("1.005", "1.015"), ("-0.3", "0.7"), ("0.333", "0.667"),
-                   ("0.1", "0.9")],
+    "narrow": NARROW_RANGES,
+    "reversed": REVERSED_RANGES,
+    "equal": EQUAL_RANGES,
+    "fractional": FRACTIONAL_RANGES,
     "negative": [("-10", "-5"), ("-1", "1"), ("-100", "-99.5"), ("-0.5", "-0.25"),
                  ("-1e3", "-1e2"), ("-3.3", "-1.1"), ("-2", "-1")],
     "signed zeros": [("-0", "-1"), ("-0", "0"), ("0", "-0"), ("-0", "0.05"),

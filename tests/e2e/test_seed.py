@@ -29,6 +29,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # How nubo is run, shared with the benchmarks.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "harness"))
 import oracle  # noqa: E402
+from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
+                           REVERSED_RANGES, WORKLOAD_RANGES)
 from nubo_runs import (base_env, frozen_clock_env, is_qemu, make_args, nubo_command,  # noqa: E402
                        seed_reading, with_range)
 
@@ -56,23 +58,17 @@ USAGE = (
 )
 
 UNIT = ("0", "1")
-WORKLOAD = [("0", "100"), ("0", "100"), ("0", "100"),
-            ("-10", "10"), ("-10", "10"), ("-10", "10"), ("1", "200")]
+WORKLOAD = WORKLOAD_RANGES
 
 # The grid's classes of ranges, each as the seven ranges of a command line.
 ARGUMENT_SETS = {
     "workload": WORKLOAD,
-    "narrow": [("0", "0.01"), ("0", "0.02"), ("0.5", "0.51"), ("5", "5.05"),
-               ("-0.01", "0"), ("0", "0.1"), ("0", "0.05")],
+    "narrow": NARROW_RANGES,
     "wide": [("0", "1000"), ("-1e6", "1e6"), ("0", "1e17"), ("0", "327.68"),
              ("1e18", "9e18"), ("-9e18", "-1e18"), ("0", "1e30")],
-    "reversed": [("1", "0"), ("0", "-1"), ("100", "0"), ("-5", "-10"),
-                 ("0.02", "0"), ("1e6", "-1e6"), ("1", "0")],
-    "equal": [("1", "1"), ("-1", "-1"), ("0", "0"), ("-0", "-0"),
-              ("0.1", "0.1"), ("6.875", "6.875"), ("2.5", "2.5")],
-    "fractional": [("0.1", "0.2"), ("6.875", "7.5"), ("0.01", "0.99"),
-                   ("1.005", "1.015"), ("-0.3", "0.7"), ("0.333", "0.667"),
-                   ("0.1", "0.9")],
+    "reversed": REVERSED_RANGES,
+    "equal": EQUAL_RANGES,
+    "fractional": FRACTIONAL_RANGES,
     "exponent masses": with_range(WORKLOAD, 6, ("1e-30", "1e30")),
     "tiny masses": with_range([UNIT] * 7, 6, ("1e-5", "1e-4")),
     "huge masses": with_range(WORKLOAD, 6, ("99999", "100001")),
