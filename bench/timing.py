@@ -11,7 +11,7 @@ import statistics
 import tempfile
 import time
 
-from nubo_runs import base_env
+from nubo_runs import base_env, high_water_mark
 
 BOOTSTRAP_ROUNDS = 1000
 
@@ -121,7 +121,7 @@ class Runner:
                 argv = [GNU_TIME, "-f", "%M", "-o", report.name, "--"] + producer
             first, second = self.spawn_pipeline(argv, consumer)
             if GNU_TIME is None:
-                peak = poll_high_water_mark(first)
+                peak = high_water_mark(first, POLL_INTERVAL)
                 self.reap(first, producer)
                 method = "VmHWM polled every %g ms" % (POLL_INTERVAL * 1000)
             else:
@@ -130,24 +130,6 @@ class Runner:
                 method = "GNU time %M"
             self.reap(second, consumer)
         return peak, method
-
-
-def poll_high_water_mark(pid):
-    """Returns the largest VmHWM of pid seen until it exits, in KiB; leaves
-    it unreaped. The mark only grows, so what can escape is a rise in the
-    last interval before the exit."""
-    peak = 0
-    while True:
-        try:
-            with open("/proc/%d/status" % pid) as status:
-                for line in status:
-                    if line.startswith("VmHWM:"):
-                        peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-        if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
-            return peak
-        time.sleep(POLL_INTERVAL)
 
 
 def interleave(run_a, run_b, pairs):

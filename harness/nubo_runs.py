@@ -1,6 +1,7 @@
 """How the end-to-end tests, the cross-architecture identity check and the
 whole-process benchmarks run nubo: its command line, and an environment
-whose calendar clock stands still at a chosen seed.
+whose calendar clock stands still at a chosen seed; and how the peak
+memory of a run is read.
 
 The clock is frozen by preloading nubo_frozen_clock (tests/clock/), the
 build's own library, with NUBO_FROZEN_CLOCK holding the reading in whole
@@ -21,6 +22,7 @@ clock for the Windows program.
 import os
 import re
 import sys
+import time
 
 # Every draw needs a clock reading; 65536 * 20000 s is 2011-07-15 08:53:20 UTC,
 # a reading with seed 0.
@@ -138,3 +140,23 @@ def occupy_standard_streams():
             if opened != fd:
                 os.dup2(opened, fd)
                 os.close(opened)
+
+
+def high_water_mark(pid, interval):
+    """The largest VmHWM of pid, in KiB, seen until it exits, read every
+    interval seconds; leaves it unreaped. The kernel's mark only grows, so
+    what can escape is a rise in the last interval before the exit. (The
+    child's ru_maxrss would include the memory of this interpreter, which it
+    was forked from.)"""
+    peak = 0
+    while True:
+        try:
+            with open("/proc/%d/status" % pid) as status:
+                for line in status:
+                    if line.startswith("VmHWM:"):
+                        peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+        if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+            return peak
+        time.sleep(interval)

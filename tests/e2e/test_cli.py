@@ -47,8 +47,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import oracle  # noqa: E402
 from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
                            REVERSED_RANGES, WORKLOAD_RANGES)
-from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, is_qemu,  # noqa: E402
-                       make_args, nubo_command, seed_reading, with_range)
+from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, high_water_mark,  # noqa: E402
+                       is_qemu, make_args, nubo_command, seed_reading, with_range)
 
 
 def _take_option(name):
@@ -1583,25 +1583,6 @@ class StackFloor(NuboTestCase):
             self.assertEqual(statuses, [(b"", 0)] * (long_runs - self.LONG_TABLES))
 
 
-def high_water_mark(pid):
-    """The largest VmHWM of pid, in KiB, seen until it exits; leaves it
-    unreaped. The kernel's mark only grows, so what can escape is a rise in
-    the last millisecond. (The child's ru_maxrss would include the memory
-    of this interpreter, which it was forked from.)"""
-    peak = 0
-    while True:
-        try:
-            with open("/proc/%d/status" % pid) as status:
-                for line in status:
-                    if line.startswith("VmHWM:"):
-                        peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-        if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
-            return peak
-        time.sleep(0.001)
-
-
 class MemoryPeak(NuboTestCase):
     """The peak resident memory of a long run stays within the bounds the
     README and the manual page state: 3 MiB on one processor, as taskset -c 0
@@ -1616,7 +1597,7 @@ class MemoryPeak(NuboTestCase):
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 preexec_fn=preexec)
         try:
-            peak = high_water_mark(proc.pid)
+            peak = high_water_mark(proc.pid, 0.001)
         finally:
             _, err = proc.communicate(timeout=TIMEOUT)
         self.assertEqual((err, proc.returncode), (b"", 0))
