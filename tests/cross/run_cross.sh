@@ -119,21 +119,8 @@ parallel=${NUBO_CROSS_PARALLEL:-$(( (processors + 3) / 4 ))}
 jobs=${NUBO_CROSS_JOBS:-$(( (processors + parallel - 1) / parallel ))}
 started=$SECONDS
 
-step() { printf '\n==== %s\n' "$*"; }
-
-# Runs a command with its output in LOG, which is shown (its end) only when
-# the command fails.
-logged() {
-  local log=$1
-  shift
-  mkdir -p "$(dirname "$log")"
-  if "$@" >"$log" 2>&1; then
-    return 0
-  fi
-  echo "failed: $* (end of $log follows)"
-  tail -n 60 "$log"
-  return 1
-}
+# step and logged
+. tests/lib/steps.sh
 
 # configure_and_build ARCH JOBS: the README's cross command with warnings as
 # errors, then a check that configure said what the table states.

@@ -44,22 +44,11 @@ if ((${#missing[@]} > 0)); then
   exit "$SKIPPED"
 fi
 
-step() { printf '\n==== %s\n' "$*"; }
+# step and logged
+. tests/lib/steps.sh
 summary=()
 failed=0
 started=$SECONDS
-
-logged() {
-  local log=$1
-  shift
-  mkdir -p "$(dirname "$log")"
-  if "$@" >"$log" 2>&1; then
-    return 0
-  fi
-  echo "failed: $* (end of $log follows)"
-  tail -n 60 "$log"
-  return 1
-}
 
 native=build-windows-native
 windows=build-windows
