@@ -69,6 +69,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(REPO_ROOT, "harness"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from argument_sets import WORKLOAD_ARGS, WORKLOAD_COUNT  # noqa: E402
+from build_steps import BUILD_JOBS, run_build_steps  # noqa: E402
 from figures import (MEMORY_LARGE_COUNT, QUICK_MEMORY_LARGE_COUNT, Figures,  # noqa: E402
                      measure_devnull, measure_memory, measure_pipe, measure_small,
                      measure_sizes, measure_software, measure_speedup, measure_startup)
@@ -96,21 +97,16 @@ def build(build_dir, werror=False):
     """Configures and builds Release into build_dir, with warnings as errors
     if werror; returns the paths of nubo, nubo_reference and the frozen
     clock library."""
-    jobs = str(min(8, os.cpu_count() or 1))
     steps = [
         ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
          "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON",
          "-DNUBO_WERROR=%s" % ("ON" if werror else "OFF")],
-        ["cmake", "--build", build_dir, "-j", jobs, "--target", "nubo", "nubo_reference",
+        ["cmake", "--build", build_dir, "-j", BUILD_JOBS, "--target", "nubo", "nubo_reference",
          "nubo_frozen_clock", "nubo_empty_program"],
     ]
-    for step in steps:
-        print("$ " + " ".join(step), flush=True)
-        result = subprocess.run(step, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT)
-        if result.returncode != 0:
-            sys.stdout.write(result.stdout.decode(errors="replace"))
-            raise SystemExit("build failed (status %d)" % result.returncode)
+    status = run_build_steps(steps)
+    if status != 0:
+        raise SystemExit("build failed (status %d)" % status)
     return (os.path.join(build_dir, "nubo"),
             os.path.join(build_dir, "bench", "nubo_reference"),
             os.path.join(build_dir, "tests", "clock", "libnubo_frozen_clock.so"),
@@ -126,15 +122,11 @@ def build_software(build_dir, werror=False):
         ["cmake", "-S", REPO_ROOT, "-B", software_dir, "-DCMAKE_BUILD_TYPE=Release",
          "-DBUILD_TESTING=OFF", "-DNUBO_SOFTWARE_EXTENDED=ON",
          "-DNUBO_WERROR=%s" % ("ON" if werror else "OFF")],
-        ["cmake", "--build", software_dir, "-j", str(min(8, os.cpu_count() or 1)), "--target", "nubo"],
+        ["cmake", "--build", software_dir, "-j", BUILD_JOBS, "--target", "nubo"],
     ]
-    for step in steps:
-        print("    $ " + " ".join(step), flush=True)
-        result = subprocess.run(step, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT)
-        if result.returncode != 0:
-            sys.stdout.write(result.stdout.decode(errors="replace"))
-            raise MeasureError("the software extended build failed (status %d)" % result.returncode)
+    status = run_build_steps(steps, indent="    ")
+    if status != 0:
+        raise MeasureError("the software extended build failed (status %d)" % status)
     return os.path.join(software_dir, "nubo")
 
 

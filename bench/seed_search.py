@@ -45,6 +45,9 @@ sys.path.insert(0, os.path.join(REPO_ROOT, "harness"))
 from argument_sets import WORKLOAD_COUNT, WORKLOAD_RANGES  # noqa: E402
 from nubo_runs import base_env, frozen_clock_env, make_args  # noqa: E402
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from build_steps import BUILD_JOBS, run_build_steps  # noqa: E402
+
 SEED = 12345
 
 SEARCH_GOAL_MS = 250.0   # a search from the first line, "well under a second"
@@ -55,20 +58,15 @@ DEFAULT_RUNS = 15
 
 
 def build(build_dir):
-    jobs = str(min(8, os.cpu_count() or 1))
     steps = [
         ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
          "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON"],
-        ["cmake", "--build", build_dir, "-j", jobs, "--target", "nubo", "nubo-seed",
+        ["cmake", "--build", build_dir, "-j", BUILD_JOBS, "--target", "nubo", "nubo-seed",
          "nubo_reference", "nubo_frozen_clock", "nubo_empty_program"],
     ]
-    for step in steps:
-        print("$ " + " ".join(step), flush=True)
-        result = subprocess.run(step, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT)
-        if result.returncode != 0:
-            sys.stdout.write(result.stdout.decode(errors="replace"))
-            raise SystemExit("build failed (status %d)" % result.returncode)
+    status = run_build_steps(steps)
+    if status != 0:
+        raise SystemExit("build failed (status %d)" % status)
     return (os.path.join(build_dir, "nubo"), os.path.join(build_dir, "nubo-seed"),
             os.path.join(build_dir, "bench", "nubo_reference"),
             os.path.join(build_dir, "tests", "clock", "libnubo_frozen_clock.so"),
