@@ -18,18 +18,6 @@ namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float NAN_BOUND = std::numeric_limits<float>::quiet_NaN();
 
-RunRequest all_ranges(std::int64_t count, QuantityRange range) {
-    RunRequest request{count, {}};
-    request.ranges.fill(range);
-    return request;
-}
-
-// One workspace for the whole suite, as a process has one.
-Workspace shared_workspace() {
-    static const MappedWorkspace storage;
-    return storage.workspace;
-}
-
 // Runs write_cluster into a file and returns what it wrote.
 std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings settings = {}) {
     const ReadBackFile file("table");

@@ -86,11 +86,6 @@ TEST(PortableWait, OneWakeReachesEverySleeper) {
     EXPECT_EQ(arrived.load(), THREADS * static_cast<int>(ROUNDS));
 }
 
-Workspace shared_workspace() {
-    static const MappedWorkspace storage;
-    return storage.workspace;
-}
-
 std::string table_of(const RunRequest& request, std::uint16_t seed, RunSettings settings) {
     const ReadBackFile file("portable-wait-table");
     OutputStream out;

@@ -260,17 +260,6 @@ TEST(LineReader, ReadErrorEndsTheLines) {
 // ---------------------------------------------------------------------------
 // The search
 
-RunRequest all_ranges(std::int64_t count, QuantityRange range) {
-    RunRequest request{count, {}};
-    request.ranges.fill(range);
-    return request;
-}
-
-Workspace shared_workspace() {
-    static const MappedWorkspace storage;
-    return storage.workspace;
-}
-
 // nubo's table of request at seed, as its run writes it, one string a line.
 std::vector<std::string> table_lines(const RunRequest& request, std::uint16_t seed) {
     OutputStream out;

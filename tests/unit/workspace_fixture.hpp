@@ -1,9 +1,13 @@
-// A run's working memory for the tests, mapped as the program maps it.
+// A run's working memory for the tests, mapped as the program maps it,
+// and the simplest request to run in it.
 #pragma once
+
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
 #include "fast/workspace.hpp"
+#include "nubo/records.hpp"
 #include "platform/memory.hpp"
 
 namespace nubo {
@@ -23,5 +27,18 @@ struct MappedWorkspace {
     MappedWorkspace(const MappedWorkspace&) = delete;
     MappedWorkspace& operator=(const MappedWorkspace&) = delete;
 };
+
+// One workspace for the whole suite, as a process has one.
+inline Workspace shared_workspace() {
+    static const MappedWorkspace storage;
+    return storage.workspace;
+}
+
+// count objects with range in every column.
+inline RunRequest all_ranges(std::int64_t count, QuantityRange range) {
+    RunRequest request{count, {}};
+    request.ranges.fill(range);
+    return request;
+}
 
 }  // namespace nubo
