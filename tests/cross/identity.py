@@ -194,6 +194,30 @@ def differences(native, target, name):
     return lines
 
 
+def target_differences(expected, targets, run):
+    """The report of every target whose result, run(target), differs from
+    the native one, expected: empty when all agree."""
+    report = []
+    for target in targets:
+        found = differences(expected, run(target), target.name)
+        if found:
+            report.append("  %s differs:" % target.name)
+            report += ["    " + line for line in found]
+    return report
+
+
+def print_case(label, report, passed):
+    """Prints a case as failed with its report, or as passed with the
+    figures in passed; 1 when it failed, 0 when it passed."""
+    if report:
+        print("FAIL  %s" % label)
+        print("\n".join(report))
+    else:
+        print("PASS  %s  %s" % (label, passed))
+    sys.stdout.flush()
+    return 1 if report else 0
+
+
 def check_frozen_clock(builds):
     """Each build writes the README's worked example at seed 0: without
     that, runs made in the same second would agree at whatever seed the
@@ -242,21 +266,10 @@ def main():
             cases += 1
             expected = native.run(args, seed, stdout_path, processors)
             label = "%-30s seed %5d" % (name, seed)
-            report = []
-            for target in targets:
-                found = differences(expected, target.run(args, seed, stdout_path, processors),
-                                    target.name)
-                if found:
-                    report.append("  %s differs:" % target.name)
-                    report += ["    " + line for line in found]
-            if report:
-                failed += 1
-                print("FAIL  %s" % label)
-                print("\n".join(report))
-            else:
-                print("PASS  %s  %9d bytes  status %d  stderr %3d bytes"
-                      % (label, len(expected[0]), expected[2], len(expected[1])))
-            sys.stdout.flush()
+            report = target_differences(expected, targets,
+                                        lambda target: target.run(args, seed, stdout_path, processors))
+            failed += print_case(label, report, "%9d bytes  status %d  stderr %3d bytes"
+                                 % (len(expected[0]), expected[2], len(expected[1])))
 
     # Readings beyond 32 bits: the table of the reading's low 16 bits, on
     # the native build as the definition says, and the same on every target.
@@ -268,19 +281,10 @@ def main():
         report = ["    " + line for line in differences(expected, native.run(args, None, reading=reading), "native")]
         if report:
             report.insert(0, "  native at the reading differs from native at seed %d:" % (reading & 0xFFFF))
-        for target in targets:
-            found = differences(expected, target.run(args, None, reading=reading), target.name)
-            if found:
-                report.append("  %s differs:" % target.name)
-                report += ["    " + line for line in found]
-        if report:
-            failed += 1
-            print("FAIL  %s" % label)
-            print("\n".join(report))
-        else:
-            print("PASS  %s  %9d bytes  status %d  seed %5d" % (label, len(expected[0]), expected[2],
-                                                                reading & 0xFFFF))
-        sys.stdout.flush()
+        report += target_differences(expected, targets,
+                                     lambda target: target.run(args, None, reading=reading))
+        failed += print_case(label, report, "%9d bytes  status %d  seed %5d"
+                             % (len(expected[0]), expected[2], reading & 0xFFFF))
 
     names = ", ".join(target.name for target in targets)
     seconds = time.perf_counter() - started
