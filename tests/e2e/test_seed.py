@@ -372,7 +372,9 @@ class OfFindsTheSeed(SeedTestCase):
         cases = [
             # NOBJ, ranges, lines given
             (40, [("0", "0.01")] * 7, 1),
-            (40, [("0", "0.01")] * 7, 2),
+            # Two lines of seven two-valued columns are 14 bits, which leave
+            # about one seed in 50 alone; three such columns leave none.
+            (40, [("0", "0.01")] * 3 + [("0", "0")] * 4, 2),
             (40, with_range([("0", "0")] * 7, 3, ("0", "0.02")), 1),
             (2, [("0", "0.01")] * 7, 1),
         ]
