@@ -72,17 +72,19 @@ BENCHMARK_CAPTURE(draw_in_range, wide_pm1e6, WIDE_RANGE);
 // pairs of 64-bit words, and Boost.Multiprecision, the type the integer one
 // replaced, where it is installed. The program uses one of them; this
 // shows what the others cost.
-// The range goes through DoNotOptimize on every iteration, as the program
-// draws each value of a line from another column's range: otherwise the
-// compiler computes 100 * (hi - lo) + 1 once before the loop for the
-// hardware type (whose operations it sees through) and not for the
-// integer one, and the two figures time different work.
+// Each value is drawn as a column draws it, from its range's grid made
+// ready once. The grid goes through DoNotOptimize on every iteration, as
+// the program draws each value of a line from another column's grid:
+// otherwise the compiler folds its constant fields into the hardware
+// type's operations (which it sees through) and not into the integer
+// one's, and the two figures time different work.
 template <typename E>
 void draw_arithmetic(benchmark::State& state, QuantityRange range) {
     nubo::RandomSource source = nubo::seed_random(0);
+    nubo::GridIn<E> grid = nubo::grid_in<E>(range);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(range);
-        benchmark::DoNotOptimize(nubo::draw_value_in<E>(nubo::next_random(source), range));
+        benchmark::DoNotOptimize(grid);
+        benchmark::DoNotOptimize(nubo::draw_value_in<E>(nubo::next_random(source), grid));
     }
     state.SetItemsProcessed(state.iterations());
 }

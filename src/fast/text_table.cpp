@@ -46,11 +46,12 @@ constexpr std::size_t DOES_NOT_FIT = SIZE_MAX;
 std::size_t fill_entries(std::size_t q, QuantityRange range, std::size_t slot_size, char* table, std::uint32_t first,
                          std::uint32_t last) {
     const std::uint32_t points = exact_grid_points(range);
+    const DrawGrid grid = draw_grid(range);
     char* lengths = table + LENGTH_OFFSET;
     std::size_t longest = 0;
     double previous = 0.0;
     for (std::uint32_t e = first; e < last; ++e) {
-        const double value = points != 0 ? grid_point(range, e) : draw_from_output(static_cast<int>(e), range);
+        const double value = points != 0 ? grid_point(grid, e) : draw_from_grid(static_cast<int>(e), grid);
         char* slot = table + e * slot_size;
         // Outputs next to one another mostly share a grid point: copy the
         // text rather than format it again.

@@ -21,6 +21,17 @@ double draw_in_range(RandomSource& source, QuantityRange range);
 // 0 <= r < RANDOM_OUTPUTS, without consuming one.
 double draw_from_output(int r, QuantityRange range);
 
+// One range made ready for many draws: what every output of it shares,
+// worked out once. Its draws give the values that draw_in_range and
+// draw_from_output give for the range.
+using DrawGrid = GridIn<Extended>;
+
+DrawGrid draw_grid(QuantityRange range);
+
+// draw_in_range and draw_from_output on a prepared range.
+double draw_in_grid(RandomSource& source, const DrawGrid& grid);
+double draw_from_grid(int r, const DrawGrid& grid);
+
 // Returns T when 100 * (hi - lo) + 1 is a whole number T from 1 to
 // RANDOM_OUTPUTS, so that output r always lands on grid index
 // (T * r) >> RANDOM_OUTPUT_BITS, exactly; otherwise 0.
@@ -28,5 +39,6 @@ std::uint32_t exact_grid_points(QuantityRange range);
 
 // Returns the value at grid index k, 0 <= k < 2^32, as the draw computes it.
 double grid_point(QuantityRange range, std::uint32_t k);
+double grid_point(const DrawGrid& grid, std::uint32_t k);
 
 }  // namespace nubo

@@ -41,16 +41,36 @@ NUBO_EXTENDED_INLINE E grid_width_in(QuantityRange range) {
     return (hi - lo) * E(GRID_SCALE) + E(1);
 }
 
-// Returns grid index k's value, lo + k / 100 in E, rounded once to double.
+// What every output of one range shares, in E: the grid's width and its
+// lower bound. A column draws thousands of values from one range, so it
+// works these out once; the values are those of each draw working them out
+// afresh, the same operations on the same operands.
 template <typename E>
-NUBO_EXTENDED_INLINE double grid_value_in(const E& k, float lo) {
-    return ExtendedOps<E>::to_double(k / E(GRID_SCALE) + E(lo));
+struct GridIn {
+    E width;  // 100 * (hi - lo) + 1
+    E lo;
+};
+
+template <typename E>
+NUBO_EXTENDED_INLINE GridIn<E> grid_in(QuantityRange range) {
+    return {grid_width_in<E>(range), E(range.lo)};
 }
 
-// Returns the value that output r, 0 <= r < RANDOM_OUTPUTS, gives in range.
+// Returns grid index k's value, lo + k / 100 in E, rounded once to double.
 template <typename E>
-NUBO_EXTENDED_INLINE DrawnValue draw_value_in(int r, QuantityRange range) {
-    const E u = grid_width_in<E>(range) * E(r) / E(RANDOM_DIVISOR);
+NUBO_EXTENDED_INLINE double grid_value_in(const E& k, const E& lo) {
+    return ExtendedOps<E>::to_double(k / E(GRID_SCALE) + lo);
+}
+
+template <typename E>
+NUBO_EXTENDED_INLINE double grid_value_in(const E& k, float lo) {
+    return grid_value_in(k, E(lo));
+}
+
+// Returns the value that output r, 0 <= r < RANDOM_OUTPUTS, gives on grid.
+template <typename E>
+NUBO_EXTENDED_INLINE DrawnValue draw_value_in(int r, const GridIn<E>& grid) {
+    const E u = grid.width * E(r) / E(RANDOM_DIVISOR);
     // A non-finite bound always leaves u non-finite (inf - inf, inf * 0 and
     // NaN all propagate), and finite bounds never do: the extended exponent
     // range holds (2 * FLT_MAX * 100 + 1) * 32767 with room to spare.
@@ -61,7 +81,13 @@ NUBO_EXTENDED_INLINE DrawnValue draw_value_in(int r, QuantityRange range) {
     // A reversed range truncates small negative u to -0; an integer index
     // has no sign, so make it +0 or lo = -0 would come out as -0.00.
     if (k == E(0)) k = E(0);
-    return {grid_value_in(k, range.lo), false};
+    return {grid_value_in(k, grid.lo), false};
+}
+
+// Returns the value that output r, 0 <= r < RANDOM_OUTPUTS, gives in range.
+template <typename E>
+NUBO_EXTENDED_INLINE DrawnValue draw_value_in(int r, QuantityRange range) {
+    return draw_value_in(r, grid_in<E>(range));
 }
 
 // Returns T when 100 * (hi - lo) + 1 is a whole number T from 1 to
