@@ -36,7 +36,9 @@ inline constexpr std::uint64_t TOP_BIT = std::uint64_t{1} << 63;
 // A value of the x87 format. A finite non-zero value is significand *
 // 2^exponent with bit 63 of significand set, subnormals included (their
 // trailing bits are zero), so that comparing two magnitudes is comparing
-// exponents first; zero has significand 0. W is the 128-bit form.
+// exponents first; zero has significand 0, and so have the infinities and
+// NaN, so that a set bit 63 alone says a value is finite and not zero. W is
+// the 128-bit form.
 template <typename W>
 struct IntegerExtended {
     std::uint64_t significand = 0;
@@ -107,10 +109,11 @@ NUBO_EXTENDED_INLINE constexpr bool both_finite(const IntegerExtended<W>& a, con
 }
 
 // Whether both are finite and neither is zero: the case every operation of
-// the draw meets nearly always, and the one each takes first.
+// the draw meets nearly always, and the one each takes first. Only such
+// values have bit 63 of the significand set.
 template <typename W>
 NUBO_EXTENDED_INLINE constexpr bool both_ordinary(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
-    return both_finite(a, b) & (((a.significand & b.significand) >> 63) != 0);
+    return ((a.significand & b.significand) >> 63) != 0;
 }
 
 // Whether a result kept * 2^last, bit 63 of kept set, is a normal x87
@@ -134,12 +137,17 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> rounded_normal(std::uint64_t k
     // without branches: the rounding goes either way about as often.
     const std::uint64_t bias = (TOP_BIT - 1) + (kept & 1);
     kept += static_cast<std::uint64_t>(rest + bias < rest);
-    // A carry out of 64 bits leaves 0: the value is 2^64 = 2^63 * 2.
-    const bool carried = kept == 0;
     IntegerExtended<W> x;
     x.negative = negative;
-    x.significand = kept | (static_cast<std::uint64_t>(carried) << 63);
-    x.exponent = last + static_cast<std::int32_t>(carried);
+    x.significand = kept;
+    x.exponent = last;
+    // A carry out of 64 bits leaves 0: the value is 2^64 = 2^63 * 2. Only
+    // 64 ones round up to it, once in 2^64 draws: a branch costs less than
+    // folding it in.
+    if (kept == 0) [[unlikely]] {
+        x.significand = TOP_BIT;
+        x.exponent = last + 1;
+    }
     return x;
 }
 
@@ -228,6 +236,15 @@ constexpr IntegerExtended<W> special_sum(const IntegerExtended<W>& a, const Inte
     return is_infinite(a) ? a : b;
 }
 
+// a + b for a zero, infinite or NaN operand.
+template <typename W>
+constexpr IntegerExtended<W> sum_otherwise(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
+    if (!both_finite(a, b)) return special_sum(a, b);
+    // Rounding to nearest: -0 + -0 is -0, every other exact zero is +0.
+    if (a.significand == 0) return b.significand == 0 ? signed_zero<W>(a.negative && b.negative) : b;
+    return a;
+}
+
 // a + b for big at least as large in magnitude as small, both finite and
 // not zero, their exponents more than 63 apart: the smaller one's bits fall
 // below the 128 kept, and count only as sticky; the result then has its
@@ -248,10 +265,7 @@ constexpr IntegerExtended<W> sum_far_apart(const IntegerExtended<W>& big, const 
 // Returns a + b, rounded once.
 template <typename W>
 NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator+(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
-    if (!both_finite(a, b)) return special_sum(a, b);
-    // Rounding to nearest: -0 + -0 is -0, every other exact zero is +0.
-    if (a.significand == 0) return b.significand == 0 ? signed_zero<W>(a.negative && b.negative) : b;
-    if (b.significand == 0) return a;
+    if (!both_ordinary(a, b)) return sum_otherwise(a, b);
     // Which is larger in magnitude decides the order, and it changes from
     // draw to draw: field by field selects rather than branches (or copies
     // of whole values, which the processor would read back word by word).
@@ -262,23 +276,28 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator+(const IntegerExtende
     const std::int32_t big_exponent = a_larger ? a.exponent : b.exponent;
     const std::int32_t gap = a_larger ? a.exponent - b.exponent : b.exponent - a.exponent;
     const bool negative = a_larger ? a.negative : b.negative;
-    const bool same_signs = a.negative == b.negative;
     if (gap > 63) return a_larger ? sum_far_apart(a, b) : sum_far_apart(b, a);
     // Both significands at bits 63..126 of 128, the smaller one moved right
     // by the gap, exactly (two word shifts, gap being 0 to 63); a carry goes
-    // to bit 127.
-    const W big_bits = wide_from<W>(big_significand >> 1, big_significand << 63);
-    const W small_bits = wide_from<W>((small_significand >> 1) >> gap, small_significand << (63 - gap));
-    const W m = same_signs ? wide_sum(big_bits, small_bits) : wide_difference(big_bits, small_bits);
+    // to bit 127. The sum is taken in words whatever the form: a compiler
+    // may keep a 128-bit integer chosen between two results in memory.
+    const std::uint64_t big_high = big_significand >> 1, big_low = big_significand << 63;
+    const std::uint64_t small_high = (small_significand >> 1) >> gap, small_low = small_significand << (63 - gap);
+    std::uint64_t high = 0, low = 0;
+    if (a.negative == b.negative) {
+        low = big_low + small_low;
+        high = big_high + small_high + static_cast<std::uint64_t>(low < big_low);
+    } else {
+        low = big_low - small_low;
+        high = big_high - small_high - static_cast<std::uint64_t>(big_low < small_low);
+    }
     // Only a difference of operands at most one place apart can fall
     // below 2^64, exactly: the general path takes it, and an exact zero is
     // +0 whatever the operands' signs.
-    const std::uint64_t high = high_word(m);
-    const std::uint64_t low = low_word(m);
-    if (high == 0) return is_zero(m) ? signed_zero<W>(false) : rounded(m, big_exponent - 63, negative);
+    if (high == 0) return low == 0 ? signed_zero<W>(false) : rounded(wide_from<W>(0, low), big_exponent - 63, negative);
     const int zeros = std::countl_zero(high);
     const std::int32_t last = big_exponent + 1 - zeros;
-    if (!stays_normal(last)) return rounded(m, big_exponent - 63, negative);
+    if (!stays_normal(last)) return rounded(wide_from<W>(high, low), big_exponent - 63, negative);
     // Moved up by zeros, 0 to 63, in two word shifts.
     return rounded_normal<W>((high << zeros) | ((low >> 1) >> (63 - zeros)), low << zeros, last, negative);
 }
@@ -354,7 +373,7 @@ constexpr IntegerExtended<W> special_quotient(const IntegerExtended<W>& a, const
 
 // Returns a / b, rounded once. The draw divides only by 2^15 and by 100,
 // whose significands are a power of two (the quotient is exact) and 25
-// times one: a divisor with an odd part below 2^16 costs two 64-bit
+// times one: a divisor with an odd part below 2^15 costs two
 // divisions (multiplications, when the divisor is a constant, as the
 // draw's are once inlined), any other a step per quotient bit.
 template <typename W>
@@ -374,22 +393,35 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator/(const IntegerExtende
         x.exponent = exponent;
         return x;
     }
-    if (odd < (std::uint64_t{1} << 16)) {
-        // a * 2^48 / odd in two steps of long division; the quotient has 96
-        // bits or more.
+    if (odd < (std::uint64_t{1} << 15)) {
+        // An odd divisor from 3 never leaves a tie: a / odd is whole, or its
+        // binary fraction never ends. So the quotient's 64 bits and the one
+        // below them round it, by adding that one, and no sticky bit is
+        // needed. floor(a * 2^shift / odd), 65 bits, is first * 2^shift plus
+        // the rest's share: first has 64 - zeros bits, zeros from 1 (odd >= 3)
+        // to 15, and shift = zeros + 1. Adding the half cannot carry out of
+        // 64 bits: that needs a quotient within 2^-shift of 2^(65 - shift),
+        // and an odd divisor below 2^(shift - 1) keeps it 1 / odd away.
         const std::uint64_t first = a.significand / odd;
-        const std::uint64_t carried = (a.significand % odd) << 48;
-        const std::uint64_t second = carried / odd;  // below 2^48
-        const std::uint64_t sticky = carried % odd != 0 ? 1 : 0;
-        // first has 63 - zeros + 1 bits, zeros from 1 (odd >= 3) to 16: the
-        // quotient's leading bit is 111 - zeros, moved to 127 in word shifts;
-        // the sticky bit stays below half the last place.
-        const int zeros = std::countl_zero(first);
+        const std::uint64_t rest = a.significand % odd;
+        // first has 64 - odd_bits or 65 - odd_bits bits, which one a shift
+        // tells: shorter than counting zeros on some processors, and the
+        // divisor's bits fold away when it is a constant, as the draw's are.
+        const int odd_bits = EXTENDED_DIGITS - std::countl_zero(odd);
+        const int zeros = odd_bits - static_cast<int>((first >> (EXTENDED_DIGITS - odd_bits)) != 0);
         const std::int32_t last = exponent - zeros;
-        if (!stays_normal(last))
+        if (!stays_normal(last)) {
+            const std::uint64_t second = (rest << 48) / odd;  // below 2^48
+            const std::uint64_t sticky = (rest << 48) % odd != 0 ? 1 : 0;
             return rounded(wide_from<W>(first >> 16, (first << 48) | second | sticky), exponent - 48, negative);
-        const std::uint64_t below = second | sticky;
-        return rounded_normal<W>((first << zeros) | (below >> (48 - zeros)), below << (16 + zeros), last, negative);
+        }
+        // Below 2^31, so a 32-bit division gives it.
+        const auto share = static_cast<std::uint32_t>(rest << (zeros + 1)) / static_cast<std::uint32_t>(odd);
+        IntegerExtended<W> x;
+        x.negative = negative;
+        x.significand = (first << zeros) + ((share + 1) >> 1);
+        x.exponent = last;
+        return x;
     }
     return rounded(long_quotient<W>(a.significand, b.significand), a.exponent - b.exponent - 66, negative);
 }
@@ -397,10 +429,16 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator/(const IntegerExtende
 // Returns x with its fraction dropped, whatever any rounding mode says.
 template <typename W>
 NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> truncated(IntegerExtended<W> x) {
-    if (x.kind != ExtendedKind::finite || x.significand == 0 || x.exponent >= 0) return x;
-    if (x.exponent <= -EXTENDED_DIGITS) return signed_zero<W>(x.negative);
-    // Bit 63 weighs 2^(63 + exponent) >= 1 here, so the result is not zero.
-    x.significand &= ~((std::uint64_t{1} << -x.exponent) - 1);
+    // An exponent from -63 to -1 leaves a fraction and a whole part: bit 63
+    // weighs 2^(63 + exponent) >= 1, so a value that is not zero stays so.
+    // The draw's indices all take this path, with one comparison. Masking
+    // a zero or a non-finite value's significand changes nothing.
+    if (static_cast<std::uint32_t>(-1 - x.exponent) < static_cast<std::uint32_t>(EXTENDED_DIGITS - 1)) {
+        x.significand &= ~((std::uint64_t{1} << -x.exponent) - 1);
+        return x;
+    }
+    // Below 1, unless the value is infinite, NaN or already whole.
+    if (x.exponent < 0 && x.kind == ExtendedKind::finite) return signed_zero<W>(x.negative);
     return x;
 }
 
@@ -455,13 +493,14 @@ NUBO_EXTENDED_INLINE constexpr double double_from(const IntegerExtended<W>& x) {
     // A normal double however it rounds: x from 2^-1022 and below 2^1023,
     // finite and not zero; one shift and the rounding.
     const std::int32_t last = x.exponent + DOUBLE_DROPPED_BITS;
-    const bool normal = x.kind == ExtendedKind::finite && (x.significand >> 63) != 0 &&
-                        static_cast<std::uint32_t>(x.exponent + 63 + 1022) < 2045u;
+    const bool normal = (x.significand >> 63) != 0 && static_cast<std::uint32_t>(x.exponent + 63 + 1022) < 2045u;
     if (!normal) return double_from_otherwise(x);
+    // Up when the rest is above half, or at half with kept odd: exactly
+    // when rest + half - 1 + (kept & 1) reaches the next place.
     constexpr std::uint64_t half = std::uint64_t{1} << (DOUBLE_DROPPED_BITS - 1);
     std::uint64_t kept = x.significand >> DOUBLE_DROPPED_BITS;
     const std::uint64_t rest = x.significand & ((half << 1) - 1);
-    kept += static_cast<std::uint64_t>((rest > half) | ((rest == half) & ((kept & 1) != 0)));  // 2^53 at most
+    kept += (rest + (half - 1) + (kept & 1)) >> DOUBLE_DROPPED_BITS;  // 2^53 at most
     // The bits of a normal double kept * 2^last, kept from 2^52 (a carry to
     // 2^53 moves the exponent by the same sum).
     const std::uint64_t sign = x.negative ? TOP_BIT : 0;

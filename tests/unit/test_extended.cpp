@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,38 @@ TYPED_TEST(IntegerExtendedTest, NearTiesOfTheQuotientByTheScale) {
         EXPECT_EQ(quotient.significand, expected) << describe(x);
     }
     EXPECT_GT(near, 100000);
+}
+
+// A divisor whose odd part is below 2^16 takes the quotient's short path,
+// which rounds by the first bit dropped alone and counts on the sum never
+// carrying out of 64 bits. Dividends whose quotient lies just below a
+// power of two (where a carry would show), at the ends of the significand
+// and at random, by small, large and random odd parts, of every sign.
+TYPED_TEST(IntegerExtendedTest, QuotientsBySmallOddDivisors) {
+    using S = TypeParam;
+    Random64 random{29};
+    std::vector<std::uint64_t> odds{3, 5, 7, 25, 255, 257, 32767, 65535};
+    for (int i = 0; i < 24; ++i) odds.push_back((random.below(1 << 15) << 1) | 1);
+    for (const std::uint64_t odd : odds) {
+        std::vector<std::uint64_t> dividends{TOP_BIT, TOP_BIT + 1, ~std::uint64_t{0}, ~std::uint64_t{0} - 1};
+        // odd * 2^j - d, quotients 2^j - d / odd, for j putting it in range.
+        for (int j = 48; j < 64; ++j)
+            for (std::uint64_t d = 1; d < 4; ++d) {
+                const std::uint64_t a = (odd << j) - d;
+                if ((odd << j) >> j == odd && a >= TOP_BIT) dividends.push_back(a);
+            }
+        for (int i = 0; i < 2000; ++i) dividends.push_back(random.next() | TOP_BIT);
+        for (const std::uint64_t a : dividends) {
+            S x, y;
+            x.significand = a;
+            x.exponent = static_cast<std::int32_t>(random.below(200)) - 100;
+            x.negative = (random.next() & 1) != 0;
+            y.significand = odd << std::countl_zero(odd);
+            y.exponent = -std::countl_zero(odd) - static_cast<std::int32_t>(random.below(8));
+            y.negative = (random.next() & 1) != 0;
+            ASSERT_TRUE(same_value(x / y, to_hardware(x) / to_hardware(y))) << describe(x) << " / " << describe(y);
+        }
+    }
 }
 
 // q + lo with lo one power of two at q's first place dropped (a tie), or
