@@ -171,10 +171,10 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> rounded(W m, std::int32_t expo
     // and the low word what is dropped, half of the last place being 2^63.
     const int zeros = leading_zeros(m);
     const std::int32_t last = exponent + 64 - zeros;
-    if (last < X87_LAST_BIT_EXPONENT) return rounded_subnormal(m, exponent, negative);
+    if (last < X87_LAST_BIT_EXPONENT) [[unlikely]] return rounded_subnormal(m, exponent, negative);
     const W normal = shifted_left(m, zeros);
     const IntegerExtended<W> x = rounded_normal<W>(high_word(normal), low_word(normal), last, negative);
-    if (x.exponent + (EXTENDED_DIGITS - 1) > X87_MAX_EXPONENT) return special_extended<W>(ExtendedKind::infinite, negative);
+    if (x.exponent + (EXTENDED_DIGITS - 1) > X87_MAX_EXPONENT) [[unlikely]] return special_extended<W>(ExtendedKind::infinite, negative);
     return x;
 }
 
@@ -265,39 +265,46 @@ constexpr IntegerExtended<W> sum_far_apart(const IntegerExtended<W>& big, const 
 // Returns a + b, rounded once.
 template <typename W>
 NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator+(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
-    if (!both_ordinary(a, b)) return sum_otherwise(a, b);
-    // Which is larger in magnitude decides the order, and it changes from
-    // draw to draw: field by field selects rather than branches (or copies
-    // of whole values, which the processor would read back word by word).
-    const bool a_larger =
-        (a.exponent > b.exponent) | ((a.exponent == b.exponent) & (a.significand >= b.significand));
-    const std::uint64_t big_significand = a_larger ? a.significand : b.significand;
-    const std::uint64_t small_significand = a_larger ? b.significand : a.significand;
-    const std::int32_t big_exponent = a_larger ? a.exponent : b.exponent;
-    const std::int32_t gap = a_larger ? a.exponent - b.exponent : b.exponent - a.exponent;
-    const bool negative = a_larger ? a.negative : b.negative;
-    if (gap > 63) return a_larger ? sum_far_apart(a, b) : sum_far_apart(b, a);
-    // Both significands at bits 63..126 of 128, the smaller one moved right
-    // by the gap, exactly (two word shifts, gap being 0 to 63); a carry goes
-    // to bit 127. The sum is taken in words whatever the form: a compiler
-    // may keep a 128-bit integer chosen between two results in memory.
-    const std::uint64_t big_high = big_significand >> 1, big_low = big_significand << 63;
-    const std::uint64_t small_high = (small_significand >> 1) >> gap, small_low = small_significand << (63 - gap);
-    std::uint64_t high = 0, low = 0;
+    if (!both_ordinary(a, b)) [[unlikely]] return sum_otherwise(a, b);
+    const std::int32_t apart = a.exponent - b.exponent;
+    const std::int32_t gap = apart >= 0 ? apart : -apart;
+    if (gap > 63) [[unlikely]] return apart > 0 ? sum_far_apart(a, b) : sum_far_apart(b, a);
+    // Each significand at bits 63..126 of 128, and moved right by the gap,
+    // exactly (two word shifts, gap being 0 to 63); a carry goes to bit 127.
+    // Which operand is the larger in magnitude changes from draw to draw:
+    // the sum is taken both ways, the larger operand's way kept by a mask,
+    // so that nothing branches on the order or waits for it. The words are
+    // taken apart whatever the form: a compiler may keep a 128-bit integer
+    // chosen between two results in memory.
+    const bool a_larger = (apart > 0) | ((apart == 0) & (a.significand >= b.significand));
+    const std::uint64_t keep_b = std::uint64_t{0} - static_cast<std::uint64_t>(!a_larger);
+    const std::uint64_t a_high = a.significand >> 1, a_low = a.significand << 63;
+    const std::uint64_t b_high = b.significand >> 1, b_low = b.significand << 63;
+    const std::uint64_t a_moved_high = a_high >> gap, a_moved_low = a.significand << (63 - gap);
+    const std::uint64_t b_moved_high = b_high >> gap, b_moved_low = b.significand << (63 - gap);
+    std::uint64_t high_a = 0, low_a = 0, high_b = 0, low_b = 0;  // a first, b first
     if (a.negative == b.negative) {
-        low = big_low + small_low;
-        high = big_high + small_high + static_cast<std::uint64_t>(low < big_low);
+        low_a = a_low + b_moved_low;
+        high_a = a_high + b_moved_high + static_cast<std::uint64_t>(low_a < a_low);
+        low_b = b_low + a_moved_low;
+        high_b = b_high + a_moved_high + static_cast<std::uint64_t>(low_b < b_low);
     } else {
-        low = big_low - small_low;
-        high = big_high - small_high - static_cast<std::uint64_t>(big_low < small_low);
+        low_a = a_low - b_moved_low;
+        high_a = a_high - b_moved_high - static_cast<std::uint64_t>(a_low < b_moved_low);
+        low_b = b_low - a_moved_low;
+        high_b = b_high - a_moved_high - static_cast<std::uint64_t>(b_low < a_moved_low);
     }
+    const std::uint64_t high = high_a ^ ((high_a ^ high_b) & keep_b);
+    const std::uint64_t low = low_a ^ ((low_a ^ low_b) & keep_b);
+    const std::int32_t big_exponent = apart >= 0 ? a.exponent : b.exponent;
+    const bool negative = a_larger ? a.negative : b.negative;
     // Only a difference of operands at most one place apart can fall
     // below 2^64, exactly: the general path takes it, and an exact zero is
     // +0 whatever the operands' signs.
-    if (high == 0) return low == 0 ? signed_zero<W>(false) : rounded(wide_from<W>(0, low), big_exponent - 63, negative);
+    if (high == 0) [[unlikely]] return low == 0 ? signed_zero<W>(false) : rounded(wide_from<W>(0, low), big_exponent - 63, negative);
     const int zeros = std::countl_zero(high);
     const std::int32_t last = big_exponent + 1 - zeros;
-    if (!stays_normal(last)) return rounded(wide_from<W>(high, low), big_exponent - 63, negative);
+    if (!stays_normal(last)) [[unlikely]] return rounded(wide_from<W>(high, low), big_exponent - 63, negative);
     // Moved up by zeros, 0 to 63, in two word shifts.
     return rounded_normal<W>((high << zeros) | ((low >> 1) >> (63 - zeros)), low << zeros, last, negative);
 }
@@ -332,7 +339,7 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator*(const IntegerExtende
     const std::uint64_t low = low_word(product);
     const int below = static_cast<int>((~high) >> 63);  // 1 when the leading bit is 126
     const std::int32_t last = a.exponent + b.exponent + 64 - below;
-    if (!both_ordinary(a, b) || !stays_normal(last)) return product_otherwise(a, b);
+    if (!both_ordinary(a, b) || !stays_normal(last)) [[unlikely]] return product_otherwise(a, b);
     return rounded_normal<W>((high << below) | ((low >> 63) & static_cast<std::uint64_t>(below)), low << below, last,
                              a.negative != b.negative);
 }
@@ -378,7 +385,7 @@ constexpr IntegerExtended<W> special_quotient(const IntegerExtended<W>& a, const
 // draw's are once inlined), any other a step per quotient bit.
 template <typename W>
 NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator/(const IntegerExtended<W>& a, const IntegerExtended<W>& b) {
-    if (!both_ordinary(a, b)) return special_quotient(a, b);
+    if (!both_ordinary(a, b)) [[unlikely]] return special_quotient(a, b);
     const bool negative = a.negative != b.negative;
     const int twos = std::countr_zero(b.significand);
     const std::uint64_t odd = b.significand >> twos;
@@ -386,7 +393,7 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator/(const IntegerExtende
     if (odd == 1) {
         // Only the exponent changes, unless the quotient leaves the normal
         // range.
-        if (!stays_normal(exponent)) return rounded(wide_from<W>(0, a.significand), exponent, negative);
+        if (!stays_normal(exponent)) [[unlikely]] return rounded(wide_from<W>(0, a.significand), exponent, negative);
         IntegerExtended<W> x;
         x.negative = negative;
         x.significand = a.significand;
@@ -410,7 +417,7 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> operator/(const IntegerExtende
         const int odd_bits = EXTENDED_DIGITS - std::countl_zero(odd);
         const int zeros = odd_bits - static_cast<int>((first >> (EXTENDED_DIGITS - odd_bits)) != 0);
         const std::int32_t last = exponent - zeros;
-        if (!stays_normal(last)) {
+        if (!stays_normal(last)) [[unlikely]] {
             const std::uint64_t second = (rest << 48) / odd;  // below 2^48
             const std::uint64_t sticky = (rest << 48) % odd != 0 ? 1 : 0;
             return rounded(wide_from<W>(first >> 16, (first << 48) | second | sticky), exponent - 48, negative);
@@ -494,7 +501,7 @@ NUBO_EXTENDED_INLINE constexpr double double_from(const IntegerExtended<W>& x) {
     // finite and not zero; one shift and the rounding.
     const std::int32_t last = x.exponent + DOUBLE_DROPPED_BITS;
     const bool normal = (x.significand >> 63) != 0 && static_cast<std::uint32_t>(x.exponent + 63 + 1022) < 2045u;
-    if (!normal) return double_from_otherwise(x);
+    if (!normal) [[unlikely]] return double_from_otherwise(x);
     // Up when the rest is above half, or at half with kept odd: exactly
     // when rest + half - 1 + (kept & 1) reaches the next place.
     constexpr std::uint64_t half = std::uint64_t{1} << (DOUBLE_DROPPED_BITS - 1);
