@@ -22,7 +22,7 @@ inline constexpr double PAGE_NS = 1300;           // touch_pages: the first touc
 // draw_integer/position_0_100 less draw_hardware/position_0_100: what a
 // draw costs more where the extended arithmetic is done in software, as on
 // every processor but x86.
-inline constexpr double SOFTWARE_DRAW_NS = 5;
+inline constexpr double SOFTWARE_DRAW_NS = 2.5;
 
 // A line's length for the estimates of memory touched; most tables have
 // lines of 50 to 80 bytes.
