@@ -55,6 +55,9 @@ class Figures:
     def add_failure(self, number, name, text):
         self.lines.append((number, name, text, "", "", "FAIL"))
 
+    def add_skip(self, number, name, text):
+        self.lines.append((number, name, text, "", "", "SKIP"))
+
     def show(self):
         print()
         print("figures (timings: medians of interleaved runs, with a bootstrap 95% interval)")

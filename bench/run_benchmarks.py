@@ -29,6 +29,9 @@ own build directory, then, in one sitting:
               processors without the x87 format pay (built apart, with
               NUBO_SOFTWARE_EXTENDED=ON, in BUILD_DIR-software; --software
               PATH measures that build instead)
+ 11 draw      one value drawn in the integer extended type against the x87
+              unit, from nubo_micro (built in BUILD_DIR when Google Benchmark
+              is installed), each benchmark a process of its own, paired
 
 --cpus LIST pins the benchmark, and so every process it starts, to those
 processors (as taskset -c LIST would), for the figures of a small machine.
@@ -42,9 +45,9 @@ spawned directly, without a shell.
 
 This file is the command line and the sitting; the pieces are beside it:
 timing.py (spawning, timing, the statistics), figures.py (the comparisons
-1-5, 7, 8 and 10 and the table of figures), pictures.py (9, the curve) and
-printf_identity.py (6); the argument sets and how nubo is run are shared
-with the tests in harness/.
+1-5, 7, 8 and 10 and the table of figures), pictures.py (9, the curve),
+printf_identity.py (6) and draw_figure.py (11); the argument sets and how
+nubo is run are shared with the tests in harness/.
 
 A timing that misses its goal is reported as MISS but does not fail the run:
 timings on a shared machine are not tests. The exit status is non-zero when
@@ -70,6 +73,7 @@ sys.path.insert(0, os.path.join(REPO_ROOT, "harness"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from argument_sets import WORKLOAD_ARGS, WORKLOAD_COUNT  # noqa: E402
 from build_steps import BUILD_JOBS, run_build_steps  # noqa: E402
+from draw_figure import measure_draw  # noqa: E402
 from figures import (MEMORY_LARGE_COUNT, QUICK_MEMORY_LARGE_COUNT, Figures,  # noqa: E402
                      measure_devnull, measure_memory, measure_pipe, measure_small,
                      measure_sizes, measure_software, measure_speedup, measure_startup)
@@ -86,7 +90,8 @@ DEFAULT_RUNS = 15
 QUICK_RUNS = 3
 SMALL_PAIRS_PER_RUN = 40  # the 10-object runs take about a millisecond
 
-TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup", "sizes", "curve", "software")
+TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup", "sizes", "curve", "software",
+           "draw")
 
 
 # ---------------------------------------------------------------------------
@@ -243,7 +248,10 @@ def main():
     try:
         if "identity" in options.only:
             identical = check_identity(nubo, reference, clock_lib, options.quick, figures)
-        timed = [name for name in options.only if name != "identity"]
+        if "draw" in options.only:
+            print("11 draw: one value in the integer extended type  vs  the x87 unit, nubo_micro", flush=True)
+            measure_draw(os.path.abspath(options.build_dir), options.quick, figures)
+        timed = [name for name in options.only if name not in ("identity", "draw")]
         if timed:
             with tempfile.TemporaryDirectory(prefix="nubo-bench-") as directory:
                 table = make_table(runner, nubo, directory)
