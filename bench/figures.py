@@ -156,15 +156,23 @@ def measure_startup(runner, nubo, empty, pairs, figures):
                   "goal <= %.2f" % STARTUP_GOAL, lambda x: x <= STARTUP_GOAL)
 
 
+def compare_at_counts(runner, figures, number, name, a, b, counts, seconds, unit_format, goal, goal_format):
+    """Figure number: program a against program b, each (label, path), on
+    the workload's ranges at every count of counts, paired, each count in
+    about seconds; a ratio of at most goal meets it."""
+    (label_a, path_a), (label_b, path_b) = a, b
+    for count in counts:
+        args = make_args(count, WORKLOAD_RANGES)
+        probe = runner.time_alone([path_a] + args) + runner.time_alone([path_b] + args)
+        compare_alone(runner, figures, number, name, ("%s %d" % (label_a, count), [path_a] + args),
+                      ("%s %d" % (label_b, count), [path_b] + args), pairs_for(probe, seconds),
+                      unit_format % count, ("goal <= " + goal_format) % goal, lambda x: x <= goal)
+
+
 def measure_sizes(runner, nubo, reference, scale, figures):
     print("8 sizes: nubo N objects  vs  nubo_reference N objects, >/dev/null", flush=True)
-    for count in SIZES_COUNTS:
-        args = make_args(count, WORKLOAD_RANGES)
-        probe = runner.time_alone([reference] + args) + runner.time_alone([nubo] + args)
-        compare_alone(runner, figures, 8, "sizes", ("nubo %d" % count, [nubo] + args),
-                      ("nubo_reference %d" % count, [reference] + args),
-                      pairs_for(probe, SIZES_SECONDS * scale), "x printf build at %5d" % count,
-                      "goal <= %.1f" % SIZES_GOAL, lambda x: x <= SIZES_GOAL)
+    compare_at_counts(runner, figures, 8, "sizes", ("nubo", nubo), ("nubo_reference", reference), SIZES_COUNTS,
+                      SIZES_SECONDS * scale, "x printf build at %5d", SIZES_GOAL, "%.1f")
 
 
 SOFTWARE_GOAL = 1.15    # software extended build over nubo at every count of SOFTWARE_COUNTS, at most
@@ -176,10 +184,5 @@ def measure_software(runner, nubo, software, scale, figures):
     """10: `software`, nubo with the software extended arithmetic (the
     integer type that every processor without the x87 format uses), against
     nubo, whole runs at SOFTWARE_COUNTS objects, paired."""
-    for count in SOFTWARE_COUNTS:
-        args = make_args(count, WORKLOAD_RANGES)
-        probe = runner.time_alone([software] + args) + runner.time_alone([nubo] + args)
-        compare_alone(runner, figures, 10, "software", ("software extended %d" % count, [software] + args),
-                      ("nubo %d" % count, [nubo] + args),
-                      pairs_for(probe, SOFTWARE_SECONDS * scale), "x nubo at %7d" % count,
-                      "goal <= %.2f" % SOFTWARE_GOAL, lambda x: x <= SOFTWARE_GOAL)
+    compare_at_counts(runner, figures, 10, "software", ("software extended", software), ("nubo", nubo),
+                      SOFTWARE_COUNTS, SOFTWARE_SECONDS * scale, "x nubo at %7d", SOFTWARE_GOAL, "%.2f")
