@@ -107,19 +107,9 @@ MODEL_ROWS = 1000
 def load_table(args, seed):
     """Streams a run into numpy.loadtxt, as a consumer reading the pipe does.
     Returns the array (at least two-dimensional), nubo's stderr and status."""
-    with tempfile.TemporaryFile() as err:
-        proc = subprocess.Popen([test_cli.NUBO] + args, env=test_cli.clock_env(seed),
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=err)
-        try:
-            table = numpy.loadtxt(proc.stdout, dtype=numpy.float64, ndmin=2)
-            proc.stdout.close()
-            status = proc.wait(timeout=test_cli.TIMEOUT)
-        finally:
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        err.seek(0)
-        return table, err.read(), status
+    table, status, err = test_cli.run_into_reader(
+        args, seed, lambda pipe: numpy.loadtxt(pipe, dtype=numpy.float64, ndmin=2))
+    return table, err, status
 
 
 class NumpyConsumer(unittest.TestCase):
