@@ -40,59 +40,16 @@ template <typename S>
 class IntegerExtendedTest : public ::testing::Test {};
 TYPED_TEST_SUITE(IntegerExtendedTest, testing::IntegerForms, testing::FormName);
 
-// Compares the draw of every step-th output of range in both types; returns
-// the number of outputs that differ and reports the first.
+// Compares the draw of every step-th output of range in the x87 unit and
+// in S; returns the number of outputs that differ and reports the first.
 template <typename S>
 int differing_outputs(QuantityRange range, int step = 1) {
-    int differ = 0;
-    for (int r = 0; r < static_cast<int>(RANDOM_OUTPUTS); r += step) {
-        const DrawnValue hardware = draw_value_in<Hardware>(r, range);
-        const DrawnValue software = draw_value_in<S>(r, range);
-        if (!same_drawn(hardware, software) && differ++ == 0)
-            ADD_FAILURE() << "lo " << std::hexfloat << range.lo << " hi " << range.hi << " output " << r
-                          << ": hardware " << hardware.value << (hardware.invalid ? " (invalid)" : "")
-                          << ", software " << software.value << (software.invalid ? " (invalid)" : "");
-    }
-    return differ;
+    return testing::differing_outputs<Hardware, S>(range, "hardware", "software", step);
 }
 
 TYPED_TEST(IntegerExtendedTest, EveryOutputOfEveryClassOfRange) {
     using S = TypeParam;
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case {
-        const char* what;
-        QuantityRange range;
-    };
-    const Case cases[] = {
-        {"narrow", {0, 1}},
-        {"exact grid", {0, 100}},
-        {"exact grid, negative", {-10, 10}},
-        {"exact grid, mass", {1, 200}},
-        {"fractional", {0.1f, 6.875f}},
-        {"fractional, inexact width", {0, 0.03f}},
-        {"reversed", {1, 0}},
-        {"reversed, wide", {200, -1e6f}},
-        {"plus and minus zero", {0.0f, -0.0f}},
-        {"minus zero both", {-0.0f, -0.0f}},
-        {"equal", {12345.67f, 12345.67f}},
-        {"subnormal", {FLT_TRUE_MIN, 1e-40f}},
-        {"subnormal, across zero", {-1e-40f, FLT_MIN}},
-        {"FLT_MAX wide", {-FLT_MAX, FLT_MAX}},
-        {"to FLT_MAX", {0, FLT_MAX}},
-        {"width 327.66", {0, 327.66f}},
-        {"width 327.67", {0, 327.67f}},
-        {"width 327.68", {0, 327.68f}},
-        {"width 327.67 off zero", {-163.835f, 163.835f}},
-        {"wide", {0, 1000}},
-        {"huge", {0, 1e17f}},
-        {"huger", {0, 1e30f}},
-        {"fixed near 1e18", {1e17f, 1e18f}},
-        {"infinite", {0, inf}},
-        {"infinite both", {-inf, inf}},
-        {"not a number", {nan, 1}},
-    };
-    for (const Case& c : cases) {
+    for (const testing::RangeClass& c : testing::RANGE_CLASSES) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(differing_outputs<S>(c.range), 0);
         EXPECT_EQ(exact_grid_points_in<Hardware>(c.range), exact_grid_points_in<S>(c.range));

@@ -14,6 +14,7 @@
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #include <gtest/gtest.h>
 
+#include "draw_comparison.hpp"
 #include "generator/draw_arithmetic.hpp"
 #include "platform/software_extended.hpp"
 
@@ -36,40 +37,18 @@ struct ExtendedOps<BoostExtended> {
 
 namespace {
 
-bool same_drawn(DrawnValue a, DrawnValue b) {
-    if (a.invalid || b.invalid) return a.invalid == b.invalid;
-    return std::bit_cast<std::uint64_t>(a.value) == std::bit_cast<std::uint64_t>(b.value);
-}
-
-// Compares the draw of every step-th output of range in both types; returns
-// the number of outputs that differ and reports the first.
+// Compares the draw of every step-th output of range in Boost and in the
+// integer type; returns the number of outputs that differ and reports the
+// first.
 int differing_outputs(QuantityRange range, int step = 1) {
-    int differ = 0;
-    for (int r = 0; r < static_cast<int>(RANDOM_OUTPUTS); r += step) {
-        const DrawnValue boost = draw_value_in<BoostExtended>(r, range);
-        const DrawnValue integer = draw_value_in<SoftwareExtended>(r, range);
-        if (!same_drawn(boost, integer) && differ++ == 0)
-            ADD_FAILURE() << "lo " << std::hexfloat << range.lo << " hi " << range.hi << " output " << r
-                          << ": Boost " << boost.value << (boost.invalid ? " (invalid)" : "") << ", integer "
-                          << integer.value << (integer.invalid ? " (invalid)" : "");
-    }
-    return differ;
+    return testing::differing_outputs<BoostExtended, SoftwareExtended>(range, "Boost", "integer", step);
 }
 
 TEST(BoostOracle, EveryOutputOfEveryClassOfRange) {
-    constexpr float inf = std::numeric_limits<float>::infinity();
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    const QuantityRange ranges[] = {
-        {0, 1},          {0, 100},         {-10, 10},        {1, 200},       {0.1f, 6.875f},   {0, 0.03f},
-        {1, 0},          {200, -1e6f},     {0.0f, -0.0f},    {-0.0f, -0.0f}, {12345.67f, 12345.67f},
-        {FLT_TRUE_MIN, 1e-40f}, {-1e-40f, FLT_MIN}, {-FLT_MAX, FLT_MAX}, {0, FLT_MAX}, {0, 327.66f},
-        {0, 327.67f},    {0, 327.68f},     {-163.835f, 163.835f}, {0, 1000}, {0, 1e17f},      {0, 1e30f},
-        {1e17f, 1e18f},  {0, inf},         {-inf, inf},      {nan, 1},
-    };
-    for (const QuantityRange range : ranges) {
-        SCOPED_TRACE(range.hi);
-        EXPECT_EQ(differing_outputs(range), 0);
-        EXPECT_EQ(exact_grid_points_in<BoostExtended>(range), exact_grid_points_in<SoftwareExtended>(range));
+    for (const testing::RangeClass& c : testing::RANGE_CLASSES) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(differing_outputs(c.range), 0);
+        EXPECT_EQ(exact_grid_points_in<BoostExtended>(c.range), exact_grid_points_in<SoftwareExtended>(c.range));
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "draw_comparison.hpp"
 #include "generator/draw_arithmetic.hpp"
 #include "platform/hardware_extended.hpp"
 #include "platform/software_extended.hpp"
@@ -111,11 +112,6 @@ std::string describe(const S& x) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, x.significand, 16).ptr;
     return text + "0x" + std::string(digits, end) + "*2^" + std::to_string(x.exponent);
-}
-
-inline bool same_drawn(DrawnValue a, DrawnValue b) {
-    if (a.invalid || b.invalid) return a.invalid == b.invalid;
-    return std::bit_cast<std::uint64_t>(a.value) == std::bit_cast<std::uint64_t>(b.value);
 }
 
 inline bool same_double(double a, double b) {
