@@ -14,13 +14,14 @@
 #if NUBO_MICRO_BOOST
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #endif
-#include "generator/draw_arithmetic.hpp"
+#include "arith/draw_arithmetic.hpp"
 #include "generator/format_number.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
-#include "fast/line_plan.hpp"
-#include "fast/text_table.hpp"
-#include "fast/workspace.hpp"
+#include "lines/copy_lines.hpp"
+#include "lines/line_plan.hpp"
+#include "lines/text_table.hpp"
+#include "lines/workspace.hpp"
 #include "platform/entry_finder.hpp"
 #include "generator/object_lines.hpp"
 #include "platform/memory.hpp"

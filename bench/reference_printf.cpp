@@ -20,7 +20,7 @@
 #include "arith/float_error.hpp"
 #include "front/command_line.hpp"
 #include "front/usage.hpp"
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 #include "generator/draw.hpp"
 #include "stream/output_stream.hpp"
 #include "generator/random_source.hpp"

@@ -28,7 +28,7 @@ function(nubo_layer name)
   set_property(GLOBAL APPEND PROPERTY NUBO_LAYERS nubo_${name})
 endfunction()
 
-# A path that climbs out of its folder (#include "../fast/x.hpp") would
+# A path that climbs out of its folder (#include "../lines/x.hpp") would
 # reach any layer past the include roots: no source may have one.
 file(GLOB_RECURSE nubo_sources_to_check CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/*.hpp ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/include/*.hpp

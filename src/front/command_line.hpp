@@ -3,7 +3,7 @@
 
 #include "nubo/exit_status.hpp"
 #include "nubo/records.hpp"
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 
 namespace nubo {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "generator/draw_arithmetic.hpp"
+#include "arith/draw_arithmetic.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
 

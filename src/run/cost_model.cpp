@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "fast/workspace.hpp"
+#include "lines/workspace.hpp"
 #include "nubo/records.hpp"
 #include "platform/extended.hpp"
 #include "platform/threads.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fast/text_table.hpp"
+#include "lines/text_table.hpp"
 #include "platform/entry_finder.hpp"
 #include "platform/threads.hpp"
 #include "run/cost_model.hpp"

@@ -10,7 +10,7 @@
 #include "platform/newline.hpp"
 #include "platform/read.hpp"
 #include "platform/write.hpp"
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 #include "seed/line_reader.hpp"
 #include "seed/reproduce_command.hpp"
 #include "seed/seed_search.hpp"

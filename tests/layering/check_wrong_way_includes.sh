@@ -41,11 +41,11 @@ fi
 
 # name | file | line planted at its end | text the failed build must show
 cases=(
-  'platform header includes fast/|src/platform/spin_hint.hpp|#include "fast/text_table.hpp"|fast/text_table.hpp'
+  'platform header includes lines/|src/platform/spin_hint.hpp|#include "lines/text_table.hpp"|lines/text_table.hpp'
   'stream includes a higher layer|src/stream/output_stream.cpp|#include "run/run_plan.hpp"|run/run_plan.hpp'
-  'generator includes front/|src/generator/draw_arithmetic.hpp|#include "front/usage.hpp"|front/usage.hpp'
+  'generator includes front/|src/generator/draw.hpp|#include "front/usage.hpp"|front/usage.hpp'
   'front includes seed/, the layer of nubo-seed above it|src/front/usage.cpp|#include "seed/seed_search.hpp"|seed/seed_search.hpp'
-  'an include climbs out with ../|src/stream/output_stream.hpp|#include "../fast/text_table.hpp"|climbs out of its folder'
+  'an include climbs out with ../|src/stream/output_stream.hpp|#include "../lines/text_table.hpp"|climbs out of its folder'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name file line expected <<<"$entry"

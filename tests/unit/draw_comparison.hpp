@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/draw_arithmetic.hpp"
+#include "arith/draw_arithmetic.hpp"
 #include "generator/random_source.hpp"
 #include "nubo/records.hpp"
 

@@ -9,7 +9,7 @@
 #include "output_files.hpp"
 #include "float_report.hpp"
 #include "platform/newline.hpp"
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 #include "workspace_fixture.hpp"
 
 namespace nubo {

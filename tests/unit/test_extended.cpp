@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/draw_arithmetic.hpp"
+#include "arith/draw_arithmetic.hpp"
 #include "platform/hardware_extended.hpp"
 #include "platform/software_extended.hpp"
 #include "x87_fixture.hpp"

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "draw_comparison.hpp"
-#include "generator/draw_arithmetic.hpp"
+#include "arith/draw_arithmetic.hpp"
 #include "platform/software_extended.hpp"
 
 namespace nubo {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "generator/draw_arithmetic.hpp"
+#include "arith/draw_arithmetic.hpp"
 #include "x87_fixture.hpp"
 
 namespace nubo {

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fast/parallel_lines.hpp"
+#include "lines/parallel_lines.hpp"
 #include "platform/entry_finder.hpp"
 #include "platform/memory.hpp"
 #include "platform/pipe.hpp"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 #include "output_files.hpp"
 #include "platform/thread_wait.hpp"
 #include "watchdog.hpp"

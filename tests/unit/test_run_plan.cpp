@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fast/text_table.hpp"
+#include "lines/text_table.hpp"
 #include "platform/entry_finder.hpp"
 #include "platform/newline.hpp"
 #include "platform/threads.hpp"
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 #include "run/cost_model.hpp"
 #include "run/run_plan.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "generator/draw.hpp"
 #include "generator/random_source.hpp"
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 #include "seed/line_reader.hpp"
 #include "seed/reproduce_command.hpp"
 #include "seed/seed_search.hpp"

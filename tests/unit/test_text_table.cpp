@@ -7,7 +7,7 @@
 #include "format_text.hpp"
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
-#include "fast/text_table.hpp"
+#include "lines/text_table.hpp"
 #include "workspace_fixture.hpp"
 
 namespace nubo {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fast/workspace.hpp"
+#include "lines/workspace.hpp"
 #include "nubo/records.hpp"
 #include "platform/memory.hpp"
 

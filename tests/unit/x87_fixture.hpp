@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "draw_comparison.hpp"
-#include "generator/draw_arithmetic.hpp"
+#include "arith/draw_arithmetic.hpp"
 #include "platform/hardware_extended.hpp"
 #include "platform/software_extended.hpp"
 

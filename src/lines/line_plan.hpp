@@ -1,13 +1,11 @@
-// How lines are made, copied from text tables or drawn and formatted, and
-// the loop that makes them into memory: free of output calls, so that any
-// number of blocks of lines can be made side by side.
+// How a run's lines are made: copied from text tables, or drawn and
+// formatted value by value. The plan is made once; copy_lines.hpp carries
+// it out.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-#include "fast/text_table.hpp"
-#include "generator/random_source.hpp"
+#include "lines/text_table.hpp"
 #include "nubo/records.hpp"
 
 namespace nubo {
@@ -34,13 +32,5 @@ LinePlan direct_plan(const RunRequest& request);
 // same bytes, more slowly.
 LinePlan tabulated_plan(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
                         bool vector_entries);
-
-// Returns how many objects' lines fit in room bytes: copies from the tables
-// move whole slots, so the last one may reach a slot beyond its text.
-std::int64_t lines_fitting(const LinePlan& plan, std::size_t room);
-
-// Writes count objects' lines to out, drawing from source, and returns the end
-// of the text. Requires count <= lines_fitting(plan, room of out).
-char* write_object_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* out);
 
 }  // namespace nubo

@@ -1,11 +1,12 @@
-#include "run/cluster.hpp"
+#include "run/carry_out.hpp"
 
 #include <algorithm>
 #include <cassert>
 #include <ctime>
 
-#include "fast/parallel_lines.hpp"
-#include "fast/line_plan.hpp"
+#include "lines/parallel_lines.hpp"
+#include "lines/copy_lines.hpp"
+#include "lines/line_plan.hpp"
 #include "generator/object_lines.hpp"
 #include "platform/memory.hpp"
 #include "platform/processors.hpp"

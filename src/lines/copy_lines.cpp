@@ -1,8 +1,7 @@
-#include "fast/line_plan.hpp"
+#include "lines/copy_lines.hpp"
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstring>
 
 #include "generator/columns.hpp"
@@ -74,20 +73,6 @@ char* write_tabulated_lines(const LinePlan& plan, RandomSource& source, std::int
 }
 
 }  // namespace
-
-LinePlan direct_plan(const RunRequest& request) { return LinePlan{&request, {}, MAX_LINE_CHARS}; }
-
-LinePlan tabulated_plan(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
-                        bool vector_entries) {
-    LinePlan plan = direct_plan(request);
-    const bool built = build_text_tables(request, slot_size, threads, storage, plan.tables);
-    assert(built);
-    if (built) {
-        plan.max_line = plan.tables.max_line;
-        plan.vector_entries = vector_entries;
-    }
-    return plan;
-}
 
 std::int64_t lines_fitting(const LinePlan& plan, std::size_t room) {
     const std::size_t slack = plan.tables.slot_size;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fast/line_plan.hpp"
+#include "lines/line_plan.hpp"
 #include "platform/threads.hpp"
 #include "stream/output_stream.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "fast/text_table.hpp"
+#include "lines/text_table.hpp"
 #include "nubo/records.hpp"
 
 namespace nubo {

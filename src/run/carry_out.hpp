@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fast/workspace.hpp"
+#include "lines/workspace.hpp"
 #include "nubo/records.hpp"
 #include "run/run_plan.hpp"
 #include "stream/output_stream.hpp"

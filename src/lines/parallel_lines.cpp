@@ -1,11 +1,12 @@
-#include "fast/parallel_lines.hpp"
+#include "lines/parallel_lines.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <iterator>
 
-#include "fast/workspace.hpp"
+#include "lines/copy_lines.hpp"
+#include "lines/workspace.hpp"
 #include "platform/pipe.hpp"
 #include "platform/spin_hint.hpp"
 #include "platform/thread_wait.hpp"

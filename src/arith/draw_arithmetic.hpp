@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "generator/random_source.hpp"
+#include "nubo/random_output.hpp"
 #include "nubo/records.hpp"
 #include "platform/extended.hpp"
 #include "platform/extended_ops.hpp"

@@ -1,4 +1,4 @@
-#include "fast/text_table.hpp"
+#include "lines/text_table.hpp"
 
 #include <algorithm>
 #include <cassert>
