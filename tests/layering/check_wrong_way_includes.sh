@@ -43,6 +43,7 @@ fi
 cases=(
   'platform header includes lines/|src/platform/spin_hint.hpp|#include "lines/text_table.hpp"|lines/text_table.hpp'
   'stream includes a higher layer|src/stream/output_stream.cpp|#include "run/run_plan.hpp"|run/run_plan.hpp'
+  'the draw arithmetic of arith/ includes generator/ above it|src/arith/draw_arithmetic.hpp|#include "generator/random_source.hpp"|generator/random_source.hpp'
   'generator includes front/|src/generator/draw.hpp|#include "front/usage.hpp"|front/usage.hpp'
   'front includes seed/, the layer of nubo-seed above it|src/front/usage.cpp|#include "seed/seed_search.hpp"|seed/seed_search.hpp'
   'an include climbs out with ../|src/stream/output_stream.hpp|#include "../lines/text_table.hpp"|climbs out of its folder'
