@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "arith/float_error.hpp"
+#include "platform/float_control.hpp"
 
 namespace nubo {
 namespace {
@@ -98,7 +99,15 @@ double to_double(const DecimalText& scanned) {
     double value = 0.0;
     const char* first = scanned.digits.data();
     const char* last = first + scanned.digits.size();
+    // from_chars is exact in integers but for its quick path, m * 10^k for
+    // m <= 2^53 and k <= 22, one double product (or quotient) of two exact
+    // doubles, whose one rounding is the answer only when it is to 53 bits.
+    // The draw's x87 precision is 64, which rounds twice: 2.364923058712889e21
+    // then becomes the double below the nearest one. Its results are at least
+    // 1e-22, never subnormal, so 53-bit significands make it exact.
+    const SavedFloatControl saved = round_double_once();
     const std::from_chars_result result = std::from_chars(first, last, value);
+    restore_float_control(saved);
     if (result.ec == std::errc::result_out_of_range) {
         value = scanned.magnitude > 0 ? std::numeric_limits<double>::max() : 0.0;
     }
