@@ -8,7 +8,7 @@
 //
 // The number of generated texts is NUBO_READ_EXACT_CASES from the
 // environment, or the build's default (smaller under qemu, where it runs
-// some twenty times slower).
+// some six times slower).
 #include <bit>
 #include <cmath>
 #include <cstddef>
