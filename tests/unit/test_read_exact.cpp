@@ -405,6 +405,25 @@ TEST_F(ReadBoundExact, QuickPathProducts) {
     expect_no_difference(tally);
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(NUBO_PORTABLE_FALLBACKS)
+// The x87 word goes back to the draw's 64-bit significands once a bound is
+// read, whichever way from_chars went: its quick path, out of range, the
+// general path, no number at all.
+TEST_F(ReadBoundExact, LeavesTheDrawsPrecision) {
+    auto x87_control = [] {
+        std::uint16_t control = 0;
+        asm volatile("fnstcw %0" : "=m"(control));
+        return control;
+    };
+    ASSERT_EQ(x87_control(), 0x037F);
+    for (const char* text : {"2.364923058712889e21", "1e-400", "0.1", "abc", "+INF"}) {
+        SCOPED_TRACE(text);
+        static_cast<void>(read_bound(text));
+        EXPECT_EQ(x87_control(), 0x037F);
+    }
+}
+#endif
+
 // Hard texts by the thousand: near the midpoints between floats (in the
 // range of the quick path, and anywhere), near the midpoints between doubles,
 // and random texts.
