@@ -346,15 +346,17 @@ std::int64_t case_count() {
     return NUBO_READ_EXACT_CASES;
 }
 
-// Reads every text and compares with the exact reader. Texts the reader
-// says overflow are left to the death test: each would end the process.
-// Reports the first few differences and their number.
+// What a run of checks found.
 struct Tally {
     std::int64_t compared = 0;
     std::int64_t overflowing = 0;
     std::int64_t differing = 0;
 };
 
+// Reads text, whose value is d, and compares the float's bits with the
+// exact reader's; reports the first ten differences. A text the reader says
+// overflows is only counted: it would end the process (the death test
+// below reads some).
 void check(const Decimal& d, const std::string& text, Tally& tally) {
     const ExactBound expected = exact_bound(d);
     if (expected.overflow) {
