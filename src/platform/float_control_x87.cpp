@@ -22,35 +22,14 @@ constexpr std::uint16_t ROUND_TO_NEAREST = 0x0000;
 constexpr std::uint16_t X87_CONTROL = EXCEPTIONS_MASKED | RESERVED_BIT | PRECISION_64_BITS | ROUND_TO_NEAREST;
 static_assert(X87_CONTROL == 0x037F);
 
-// Bits 8-9, precision control: 10 selects 53-bit significands.
-constexpr std::uint16_t PRECISION_FIELD = 0x0300;
-constexpr std::uint16_t PRECISION_53_BITS = 0x0200;
-
-std::uint16_t read_x87_control() {
-    std::uint16_t control = 0;
-    asm volatile("fnstcw %0" : "=m"(control) : : "memory");
-    return control;
-}
-
-// The memory clobber keeps the compiler from moving floating-point work that
-// goes through memory across the switch.
-void write_x87_control(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control) : "memory"); }
-
 }  // namespace
 
 void set_float_control() {
-    write_x87_control(X87_CONTROL);
+    const std::uint16_t control = X87_CONTROL;
+    asm volatile("fldcw %0" : : "m"(control));
     // float and double go through SSE on x86-64 (and may on i386): its
     // rounding is set too, with fesetround, which on x86 sets both units.
     std::fesetround(FE_TONEAREST);
 }
-
-SavedFloatControl round_double_once() {
-    const std::uint16_t control = read_x87_control();
-    write_x87_control(static_cast<std::uint16_t>((control & ~PRECISION_FIELD) | PRECISION_53_BITS));
-    return {control};
-}
-
-void restore_float_control(SavedFloatControl saved) { write_x87_control(saved.x87_control); }
 
 }  // namespace nubo

@@ -407,25 +407,6 @@ TEST_F(ReadBoundExact, QuickPathProducts) {
     expect_no_difference(tally);
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && !defined(NUBO_PORTABLE_FALLBACKS)
-// The x87 word goes back to the draw's 64-bit significands once a bound is
-// read, whichever way from_chars went: its quick path, out of range, the
-// general path, no number at all.
-TEST_F(ReadBoundExact, LeavesTheDrawsPrecision) {
-    auto x87_control = [] {
-        std::uint16_t control = 0;
-        asm volatile("fnstcw %0" : "=m"(control));
-        return control;
-    };
-    ASSERT_EQ(x87_control(), 0x037F);
-    for (const char* text : {"2.364923058712889e21", "1e-400", "0.1", "abc", "+INF"}) {
-        SCOPED_TRACE(text);
-        static_cast<void>(read_bound(text));
-        EXPECT_EQ(x87_control(), 0x037F);
-    }
-}
-#endif
-
 // Hard texts by the thousand: near the midpoints between floats (in the
 // range of the quick path, and anywhere), near the midpoints between doubles,
 // and random texts.
@@ -483,7 +464,8 @@ TEST_F(ReadBoundExact, GeneratedTexts) {
 // The limits of both types, every text near them: the midpoints between
 // zero and the smallest subnormal, between the first subnormals, between
 // the largest subnormal and the smallest normal, the smallest normal itself,
-// and for floats the largest one and the overflow threshold above it.
+// and for floats the largest one and the overflow threshold above it; and
+// double midpoints in texts of up to 250 digits.
 TEST_F(ReadBoundExact, SubnormalAndOverflowLimits) {
     const fuzz::ExactDecimal anchors[] = {
         float_midpoint(false, 0, 0),                         // 2^-150
@@ -498,11 +480,18 @@ TEST_F(ReadBoundExact, SubnormalAndOverflowLimits) {
         double_midpoint(false, 0, 1),                        // 3 * 2^-1075
         double_midpoint(false, 0, (std::uint64_t{1} << 52) - 1),
         fuzz::exact_decimal(false, 1, -1022),                // the smallest normal double
+        // Double midpoints of many digits where floats are: 158 digits above
+        // 2^-150, 53 above 1, 39 below FLT_MAX.
+        double_midpoint(false, 1023 - 150, 0),
+        double_midpoint(false, 1023, 0),
+        double_midpoint(false, 1023 + 127, (std::uint64_t{1} << 52) - 2),
     };
     Random random(1075);
     Tally tally;
     for (const fuzz::ExactDecimal& anchor : anchors) {
-        for (const std::size_t count : {15u, 16u, 17u, 18u, 19u, 20u, 25u, 40u}) {
+        // 200 digits and more: the digits read_bound keeps and those it only
+        // tells apart from zeros.
+        for (const std::size_t count : {15u, 16u, 17u, 18u, 19u, 20u, 25u, 40u, 199u, 200u, 201u, 250u}) {
             for (int units = -2; units <= 2; ++units) {
                 for (const bool negative : {false, true}) {
                     fuzz::ExactDecimal signed_anchor = anchor;
