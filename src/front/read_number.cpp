@@ -242,7 +242,8 @@ constexpr int UNKNOWN_SIDE = 2;
 int against_midpoint_above(const SignificantDecimal& x, std::uint64_t bits) {
     const std::uint64_t m = (bits & DOUBLE_FRACTION_MASK) | (DOUBLE_FRACTION_MASK + 1);
     const int e = static_cast<int>(bits >> DOUBLE_FRACTION_BITS) - DOUBLE_UNIT_BIAS;
-    // x * 10^-exponent * 2^(1 - e) against 2m + 1, all in integers.
+    // digits * 10^exponent against (2m + 1) * 2^(e - 1), each power on the
+    // side where it is a whole number.
     Natural left = x.digits;
     Natural right = natural_from(2 * m + 1);
     if (x.exponent >= 0) {
