@@ -75,6 +75,21 @@ OUT_OF_RANGE_BOUNDS = ["1e-400", "-1e-400", "1e-330", "0.1e400", "1e39", "-1e39"
                        "1e-4294967297", "0.0001e4294967299", "1e9223372036854775807",
                        "1e-9223372036854775808", "1e18446744073709551617", "-1e-18446744073709551617"]
 
+# Texts that std::from_chars reads through its quick path, m * 10^k in one
+# double product, which i686's x87 unit rounded first to 64 bits: each
+# became the double below the nearest, and so another float. As equal
+# bounds, the value is the bound; as ranges, the draw starts from it.
+QUICK_PATH_TEXTS = ["2.364923058712889e21", "4.256610738060646e37", "42566107380606.46e24",
+                    "4260465410005820e22"]
+QUICK_PATH_BOUNDS = [(text, text) for text in QUICK_PATH_TEXTS] + [
+    ("-" + QUICK_PATH_TEXTS[0], "-" + QUICK_PATH_TEXTS[0]),
+    ("-" + QUICK_PATH_TEXTS[1], "-" + QUICK_PATH_TEXTS[3]),
+    (QUICK_PATH_TEXTS[3], QUICK_PATH_TEXTS[2])]
+QUICK_PATH_RANGES = [("0", QUICK_PATH_TEXTS[0]), (QUICK_PATH_TEXTS[0], QUICK_PATH_TEXTS[1]),
+                     ("-" + QUICK_PATH_TEXTS[2], "0"), (QUICK_PATH_TEXTS[2], QUICK_PATH_TEXTS[3]),
+                     ("-" + QUICK_PATH_TEXTS[3], QUICK_PATH_TEXTS[3]), (QUICK_PATH_TEXTS[1], "0"),
+                     (QUICK_PATH_TEXTS[0], QUICK_PATH_TEXTS[3])]
+
 # Clock readings at and past 2^31 and 2^32, where a 32-bit time_t wraps or
 # ends: the seed is the reading's low 16 bits on every target.
 BEYOND_32_BIT_READINGS = [2 ** 31 - 1, 2 ** 31, 2 ** 31 + 1, 2 ** 32 - 1, 2 ** 32, 2 ** 32 + 12345,
@@ -100,6 +115,9 @@ def cross_sets():
         ("0..1000", make_args(50000, THOUSAND), SEEDS, None, None),
         ("0..1000, direct", make_args(FEW, THOUSAND), ONE_SEED, None, None),
         ("signed zeros", make_args(5000, SIGNED_ZEROS), ONE_SEED, None, None),
+        ("quick-path texts as bounds", make_args(10, QUICK_PATH_BOUNDS), ONE_SEED, None, None),
+        ("quick-path texts in ranges", make_args(20000, QUICK_PATH_RANGES), SEEDS, None, None),
+        ("quick-path texts in ranges, direct", make_args(FEW, QUICK_PATH_RANGES), ONE_SEED, None, None),
         ("100000 objects", make_args(MANY, W), SEEDS, None, None),
         ("100000 wide, mass to 1e30", make_args(MANY, WIDE_AND_HUGE_MASS), ONE_SEED, None, None),
         # One processor: the same table from a single writer thread.

@@ -60,20 +60,10 @@ struct ExactDecimal {
     int scale;
 };
 
-// Returns the exact decimal value of a finite double: m * 2^e is m * 2^e
-// for e >= 0 and m * 5^-e / 10^-e for e < 0.
-inline ExactDecimal exact_decimal(double value) {
-    assert(std::isfinite(value));
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const int biased = static_cast<int>(bits >> 52 & 0x7FF);
-    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-    int exponent = -1074;  // subnormals and zero
-    if (biased != 0) {
-        mantissa |= std::uint64_t{1} << 52;
-        exponent = biased - 1075;
-    }
+// Returns the exact decimal value of mantissa * 2^exponent, signed by
+// negative: m * 2^e is m * 2^e for e >= 0 and m * 5^-e / 10^-e for e < 0.
+// Any binary fraction, such as the midpoint between two doubles.
+inline ExactDecimal exact_decimal(bool negative, std::uint64_t mantissa, int exponent) {
     Limbs n;
     if (mantissa != 0) {
         n.push_back(static_cast<std::uint32_t>(mantissa));
@@ -91,6 +81,21 @@ inline ExactDecimal exact_decimal(double value) {
         }
     }
     return {negative, decimal_digits(n), mantissa == 0 ? 0 : scale};
+}
+
+// Returns the exact decimal value of a finite double.
+inline ExactDecimal exact_decimal(double value) {
+    assert(std::isfinite(value));
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;  // subnormals and zero
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    return exact_decimal((bits >> 63) != 0, mantissa, exponent);
 }
 
 // Where the fraction 0.tail lies against one half: -1 below, 0 on it, +1 above.
