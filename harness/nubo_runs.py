@@ -19,9 +19,13 @@ machine: the library is this machine's, preloaded into wine, which reads the
 clock for the Windows program.
 """
 
+import array
+import fcntl
 import os
 import re
+import resource
 import sys
+import termios
 import time
 
 # Every draw needs a clock reading; 65536 * 20000 s is 2011-07-15 08:53:20 UTC,
@@ -160,3 +164,28 @@ def high_water_mark(pid, interval):
         if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
             return peak
         time.sleep(interval)
+
+
+def bytes_in_pipe(fd):
+    """How many bytes wait in the pipe of which fd is either end."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
+
+
+def forbid_descriptors(pid):
+    """Lowers pid's soft RLIMIT_NOFILE to 0. Linux then refuses any poll of
+    one descriptor or more with EINVAL (nfds above the limit), while the
+    descriptors already open keep working. Done to a running process, since
+    the dynamic loader needs descriptors to start one."""
+    _, hard = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (0, hard))
+
+
+def leak_check_off(env):
+    """env for a run that ends with no descriptor to spare: LeakSanitizer's
+    check at exit reads files, so a sanitizer build's is turned off."""
+    env = dict(env)
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    return env

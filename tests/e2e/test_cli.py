@@ -47,7 +47,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import oracle  # noqa: E402
 from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
                            REVERSED_RANGES, WORKLOAD_RANGES)
-from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, high_water_mark,  # noqa: E402
+from nubo_runs import (SEED_BLOCK, base_env, bytes_in_pipe, forbid_descriptors,  # noqa: E402
+                       frozen_clock_env, high_water_mark, leak_check_off,
                        is_qemu, make_args, nubo_command, seed_reading, with_range)
 
 
@@ -1327,6 +1328,43 @@ class NonBlockingOutput(NuboTestCase):
                 if not EMULATOR:
                     # A writer that retried at once would spend the whole wait.
                     self.assertLess(cpu_seconds, wait / 2)
+
+    def test_a_failed_wait_reports_its_own_error(self):
+        # The wait itself can fail: with no descriptor allowed, Linux refuses
+        # poll with EINVAL. The report names that failure, never the EAGAIN
+        # that led to the wait, which is no error. The limit is lowered once
+        # the first bytes have arrived, when nubo has started and opens no
+        # more files; a read then wakes a nubo already asleep in poll, and it
+        # fills the pipe and waits again. The read end stays open until nubo
+        # has ended, so that no SIGPIPE can end it first.
+        args = make_args(10 ** 4, WORKLOAD)
+        for processors, preexec in (("all", None), ("one", self.one_processor())):
+            with self.subTest(processors=processors):
+                read_end, write_end = os.pipe()
+                os.set_blocking(write_end, False)
+                try:
+                    try:
+                        proc = subprocess.Popen(nubo_argv(args), env=leak_check_off(clock_env(4242)),
+                                                stdin=subprocess.DEVNULL, stdout=write_end,
+                                                stderr=subprocess.PIPE, preexec_fn=preexec)
+                    finally:
+                        os.close(write_end)
+                    try:
+                        deadline = time.monotonic() + TIMEOUT
+                        while bytes_in_pipe(read_end) == 0 and time.monotonic() < deadline:
+                            time.sleep(0.001)
+                        forbid_descriptors(proc.pid)
+                        arrived = os.read(read_end, 65536)
+                        _, stderr = proc.communicate(timeout=TIMEOUT)
+                    finally:
+                        if proc.poll() is None:
+                            proc.kill()
+                            proc.wait()
+                    arrived += os.read(read_end, 1 << 20)
+                finally:
+                    os.close(read_end)
+                self.assertEqual((stderr, proc.returncode), (write_error(b"Invalid argument"), 1))
+                self.assertEqual(arrived, oracle.expected_stdout(4242, args)[:len(arrived)])
 
 
 # ---------------------------------------------------------------------------
