@@ -24,7 +24,10 @@ import fcntl
 import os
 import re
 import resource
+import socket
+import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -189,3 +192,28 @@ def leak_check_off(env):
     if "ASAN_OPTIONS" in env:
         env["ASAN_OPTIONS"] += ":detect_leaks=0"
     return env
+
+
+def run_into_records(argv, env, stdin=None, preexec=None, timeout=120):
+    """Runs argv with its stdout on a SOCK_SEQPACKET socket, which keeps
+    the bytes of each write() together as one record. Returns the records
+    in order, stderr and the exit status (negative for a signal)."""
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+    with ours, tempfile.TemporaryFile() as err:
+        try:
+            proc = subprocess.Popen(argv, env=env, stdin=stdin if stdin is not None else subprocess.DEVNULL,
+                                    stdout=theirs, stderr=err, preexec_fn=preexec)
+        finally:
+            theirs.close()
+        records = []
+        try:
+            # A record is at most a socket buffer, far less than this.
+            for record in iter(lambda: ours.recv(1 << 22), b""):
+                records.append(record)
+            status = proc.wait(timeout=timeout)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        err.seek(0)
+        return records, err.read(), status

@@ -48,7 +48,7 @@ import oracle  # noqa: E402
 from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
                            REVERSED_RANGES, WORKLOAD_RANGES)
 from nubo_runs import (SEED_BLOCK, base_env, bytes_in_pipe, forbid_descriptors,  # noqa: E402
-                       frozen_clock_env, high_water_mark, leak_check_off,
+                       frozen_clock_env, high_water_mark, leak_check_off, run_into_records,
                        is_qemu, make_args, nubo_command, seed_reading, with_range)
 
 
@@ -1223,6 +1223,13 @@ class TruncatedOutput(NuboTestCase):
                 self.assertEqual((result.stdout, result.returncode), (b"", status))
 
 
+def one_processor():
+    """A preexec_fn that keeps the child to the first processor it may use,
+    where nubo writes from its one thread."""
+    first = min(os.sched_getaffinity(0))
+    return lambda: os.sched_setaffinity(0, {first})
+
+
 @posix_only("a descriptor left non-blocking (O_NONBLOCK) and SIGPIPE are POSIX's")
 class NonBlockingOutput(NuboTestCase):
     """A parent may hand nubo its end of a pipe with O_NONBLOCK set: a full
@@ -1230,10 +1237,6 @@ class NonBlockingOutput(NuboTestCase):
     goes away."""
 
     LATE = 0.3  # seconds the reader sleeps before its first read
-
-    def one_processor(self):
-        first = min(os.sched_getaffinity(0))
-        return lambda: os.sched_setaffinity(0, {first})
 
     def start_into_nonblocking_pipe(self, args, preexec=None):
         """Starts nubo with stdout on a non-blocking pipe. Returns the process,
@@ -1273,7 +1276,7 @@ class NonBlockingOutput(NuboTestCase):
                 self.assertEqual((quiet.stderr, quiet.returncode), (b"", 0))
                 out.seek(0)
                 expected = hashlib.sha256(out.read()).hexdigest(), out.tell()
-            for processors, preexec in (("all", None), ("one", self.one_processor())):
+            for processors, preexec in (("all", None), ("one", one_processor())):
                 with self.subTest(count=count, processors=processors):
                     proc, read_end, err = self.start_into_nonblocking_pipe(args, preexec)
                     hashed, length = hashlib.sha256(), 0
@@ -1311,7 +1314,7 @@ class NonBlockingOutput(NuboTestCase):
         cases = [
             ("default", None, (b"", -signal.SIGPIPE)),
             ("ignored", ignore_sigpipe(), (write_error(b"Broken pipe"), 1)),
-            ("ignored, one processor", ignore_sigpipe(self.one_processor()), (write_error(b"Broken pipe"), 1)),
+            ("ignored, one processor", ignore_sigpipe(one_processor()), (write_error(b"Broken pipe"), 1)),
         ]
         for name, preexec, expected in cases:
             with self.subTest(sigpipe=name):
@@ -1338,7 +1341,7 @@ class NonBlockingOutput(NuboTestCase):
         # fills the pipe and waits again. The read end stays open until nubo
         # has ended, so that no SIGPIPE can end it first.
         args = make_args(10 ** 4, WORKLOAD)
-        for processors, preexec in (("all", None), ("one", self.one_processor())):
+        for processors, preexec in (("all", None), ("one", one_processor())):
             with self.subTest(processors=processors):
                 read_end, write_end = os.pipe()
                 os.set_blocking(write_end, False)
@@ -1365,6 +1368,72 @@ class NonBlockingOutput(NuboTestCase):
                     os.close(read_end)
                 self.assertEqual((stderr, proc.returncode), (write_error(b"Invalid argument"), 1))
                 self.assertEqual(arrived, oracle.expected_stdout(4242, args)[:len(arrived)])
+
+
+@posix_only("SOCK_SEQPACKET, O_APPEND and processor affinity as Linux has them")
+class WholeLineWrites(NuboTestCase):
+    """Every write nubo makes ends at a line end, so that runs appending to
+    one file never tear each other's lines."""
+
+    def test_every_write_ends_at_a_line_end(self):
+        # A socket that keeps each write as a record shows where the writes
+        # end: from the buffer of one thread, from the workers' small blocks
+        # gathered in that buffer (3000 objects make blocks that small where
+        # eight workers run; on fewer processors the row takes another of
+        # these paths), and from their large blocks cut into writes. What
+        # arrives is the table written into a file.
+        cases = [
+            ("ten objects", 10, None),
+            ("workers, small blocks", 3000, None),
+            ("workers, large blocks", 10 ** 6, None),
+            ("one thread", 10 ** 6, one_processor()),
+        ]
+        for name, count, preexec in cases:
+            with self.subTest(name):
+                args = make_args(count, WORKLOAD)
+                table, err, status = run_into_file(args, 4242)
+                self.assertEqual((err, status), (b"", 0))
+                records, err, status = run_into_records(nubo_argv(args), clock_env(4242), preexec=preexec)
+                self.assertEqual((err, status), (b"", 0))
+                cut = [i for i, record in enumerate(records) if not record.endswith(b"\n")]
+                self.assertEqual(cut, [], "writes that end mid-line, of %d" % len(records))
+                self.assertTrue(b"".join(records) == table, "the writes do not make up the table")
+
+    def test_concurrent_runs_appending_to_one_file(self):
+        # Four runs at four seeds append to one file at once. Each write
+        # lands whole, so the file is the four tables' lines interleaved:
+        # walking it, every line is the next line of one run's own table,
+        # and at the end every table is used up. A torn line is no run's.
+        count = 10 ** 5 if EMULATOR else 10 ** 6
+        seeds = (4242, 12345, 30000, 65535)
+        args = make_args(count, WORKLOAD)
+        with tempfile.TemporaryDirectory(prefix="nubo-append-") as tmp:
+            tables = []
+            for seed in seeds:
+                tables.append(os.path.join(tmp, "%d.txt" % seed))
+                with open(tables[-1], "wb") as out:
+                    result = run_nubo(args, seed=seed, stdout=out)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+            together = os.path.join(tmp, "together.txt")
+            with open(together, "ab") as out:
+                runs = [subprocess.Popen(nubo_argv(args), env=clock_env(seed), stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=subprocess.PIPE) for seed in seeds]
+                ends = [(run.communicate(timeout=TIMEOUT)[1], run.returncode) for run in runs]
+            self.assertEqual(ends, [(b"", 0)] * len(seeds))
+            own = [open(path, "rb") for path in tables]
+            try:
+                following = [next(lines, None) for lines in own]
+                with open(together, "rb") as mixed:
+                    for number, line in enumerate(mixed, start=1):
+                        if line in following:
+                            run = following.index(line)
+                            following[run] = next(own[run], None)
+                        else:
+                            self.fail("line %d of the file is no run's next line: %r" % (number, line[:200]))
+                self.assertEqual(following, [None] * len(seeds), "lines of a run are missing")
+            finally:
+                for lines in own:
+                    lines.close()
 
 
 # ---------------------------------------------------------------------------

@@ -33,7 +33,8 @@ import oracle  # noqa: E402
 from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
                            REVERSED_RANGES, WORKLOAD_RANGES)
 from nubo_runs import (base_env, bytes_in_pipe, forbid_descriptors, frozen_clock_env,  # noqa: E402
-                       is_qemu, leak_check_off, make_args, nubo_command, seed_reading, with_range)
+                       is_qemu, leak_check_off, make_args, nubo_command, run_into_records, seed_reading,
+                       with_range)
 
 NUBO = None
 NUBO_SEED = None
@@ -602,6 +603,35 @@ class NonBlockingInput(SeedTestCase):
         for name, forbid, expected in cases:
             with self.subTest(name):
                 self.assertEqual(self.feed_slowly(forbid), expected)
+
+
+class WholeLineWrites(SeedTestCase):
+    """nubo-seed's writes end at line ends, as nubo's do: a socket that
+    keeps each write as a record shows where they end."""
+
+    def test_every_write_ends_at_a_line_end(self):
+        # Every seed writes the one line of a table of equal bounds, so
+        # `of` prints 65536 lines, many buffers full; `table` writes nubo's.
+        equal = make_args(1, [("2", "2")] * 7)
+        count = 10 ** 5 if EMULATOR else 10 ** 6
+        with tempfile.TemporaryFile() as line:
+            line.write(run_nubo(equal, 0).stdout)
+            line.seek(0)
+            cases = [
+                ("of", ["of", "-"] + equal, line, outcome(run_seed(["of", "-"] + equal, stdin_bytes=line.read()))),
+                ("table", ["table", "4242"] + make_args(count, WORKLOAD), None,
+                 outcome(run_nubo(make_args(count, WORKLOAD), 4242))),
+            ]
+            line.seek(0)
+            env = frozen_clock_env(CLOCK_LIB, 4242, emulated=is_qemu(EMULATOR))
+            for name, args, stdin, expected in cases:
+                with self.subTest(name):
+                    records, err, status = run_into_records(nubo_command(NUBO_SEED, args, EMULATOR), env,
+                                                            stdin=stdin, timeout=TIMEOUT)
+                    self.assertEqual((err, status), expected[1:])
+                    cut = [i for i, record in enumerate(records) if not record.endswith(b"\n")]
+                    self.assertEqual(cut, [], "writes that end mid-line, of %d" % len(records))
+                    self.assertTrue(b"".join(records) == expected[0], "the writes do not make up the output")
 
 
 # ---------------------------------------------------------------------------
