@@ -207,8 +207,9 @@ def run_into_records(argv, env, stdin=None, preexec=None, timeout=120):
             theirs.close()
         records = []
         try:
-            # A record is at most a socket buffer, far less than this.
-            for record in iter(lambda: ours.recv(1 << 22), b""):
+            # A record is at most a socket's send buffer, a few hundred KiB
+            # (a longer one would be cut, and the bytes then differ).
+            for record in iter(lambda: ours.recv(1 << 20), b""):
                 records.append(record)
             status = proc.wait(timeout=timeout)
         finally:

@@ -3,7 +3,7 @@
 //
 // Every write ends at a line end, wherever the text allows: runs appending
 // to one regular file (O_APPEND) then never tear each other's lines, since
-// Linux places each write() on such a file whole. Only a write the system
+// Linux appends each write() to such a file in one piece. Only a write the system
 // cuts short (a full disk, a file size limit) leaves a line cut, and the
 // next write, which finishes it, is the only one to start mid-line.
 #pragma once
