@@ -48,8 +48,8 @@ import oracle  # noqa: E402
 from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
                            REVERSED_RANGES, WORKLOAD_RANGES)
 from nubo_runs import (SEED_BLOCK, base_env, bytes_in_pipe, forbid_descriptors,  # noqa: E402
-                       frozen_clock_env, high_water_mark, leak_check_off, run_into_records,
-                       is_qemu, make_args, nubo_command, seed_reading, with_range)
+                       frozen_clock_env, high_water_mark, is_qemu, leak_check_off, make_args,
+                       nubo_command, run_into_records, seed_reading, with_range)
 
 
 def _take_option(name):
