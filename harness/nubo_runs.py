@@ -19,9 +19,16 @@ machine: the library is this machine's, preloaded into wine, which reads the
 clock for the Windows program.
 """
 
+import array
+import fcntl
 import os
 import re
+import resource
+import socket
+import subprocess
 import sys
+import tempfile
+import termios
 import time
 
 # Every draw needs a clock reading; 65536 * 20000 s is 2011-07-15 08:53:20 UTC,
@@ -160,3 +167,54 @@ def high_water_mark(pid, interval):
         if os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
             return peak
         time.sleep(interval)
+
+
+def bytes_in_pipe(fd):
+    """How many bytes wait in the pipe of which fd is either end."""
+    count = array.array("i", [0])
+    fcntl.ioctl(fd, termios.FIONREAD, count)
+    return count[0]
+
+
+def forbid_descriptors(pid):
+    """Lowers pid's soft RLIMIT_NOFILE to 0. Linux then refuses any poll of
+    one descriptor or more with EINVAL (nfds above the limit), while the
+    descriptors already open keep working. Done to a running process, since
+    the dynamic loader needs descriptors to start one."""
+    _, hard = resource.prlimit(pid, resource.RLIMIT_NOFILE)
+    resource.prlimit(pid, resource.RLIMIT_NOFILE, (0, hard))
+
+
+def leak_check_off(env):
+    """env for a run that ends with no descriptor to spare: LeakSanitizer's
+    check at exit reads files, so a sanitizer build's is turned off."""
+    env = dict(env)
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    return env
+
+
+def run_into_records(argv, env, stdin=None, preexec=None, timeout=120):
+    """Runs argv with its stdout on a SOCK_SEQPACKET socket, which keeps
+    the bytes of each write() together as one record. Returns the records
+    in order, stderr and the exit status (negative for a signal)."""
+    ours, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+    with ours, tempfile.TemporaryFile() as err:
+        try:
+            proc = subprocess.Popen(argv, env=env, stdin=stdin if stdin is not None else subprocess.DEVNULL,
+                                    stdout=theirs, stderr=err, preexec_fn=preexec)
+        finally:
+            theirs.close()
+        records = []
+        try:
+            # A record is at most a socket's send buffer, a few hundred KiB
+            # (a longer one would be cut, and the bytes then differ).
+            for record in iter(lambda: ours.recv(1 << 20), b""):
+                records.append(record)
+            status = proc.wait(timeout=timeout)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        err.seek(0)
+        return records, err.read(), status

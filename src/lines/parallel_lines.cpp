@@ -119,14 +119,19 @@ void run_worker(void* context, int worker) {
 }
 
 // Sends one block on: large blocks go straight to the file descriptor, small
-// ones gather in the output buffer so that writes stay large.
+// ones gather in the output buffer so that writes stay large. Either way
+// each write is whole lines, the block's own last line end included.
 void send_block(const BlockBuffer& buffer, OutputStream& out) {
-    if (buffer.length < OUTPUT_BUFFER_SIZE / 2) {
-        put_output(out, {buffer.text, buffer.length});
+    std::string_view rest{buffer.text, buffer.length};
+    if (rest.size() < OUTPUT_BUFFER_SIZE / 2) {
+        put_output(out, rest);
         return;
     }
-    for (std::size_t sent = 0; sent < buffer.length; sent += WRITE_CHUNK_SIZE)
-        if (!put_output_unbuffered(out, {buffer.text + sent, std::min(WRITE_CHUNK_SIZE, buffer.length - sent)})) return;
+    while (!rest.empty()) {
+        const std::size_t chunk = whole_lines_within(rest, WRITE_CHUNK_SIZE);
+        if (!put_output_unbuffered(out, rest.substr(0, chunk))) return;
+        rest.remove_prefix(chunk);
+    }
 }
 
 // Ends every worker's wait: the stop flag is set first, so a worker that

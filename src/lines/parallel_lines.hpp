@@ -16,8 +16,8 @@ namespace nubo {
 // than this. A block is as many lines as fit.
 inline constexpr std::size_t MAX_BLOCK_SIZE = 1024 * 1024;
 
-// Blocks reach the file descriptor in writes of at most this size: the size
-// of a default pipe, so that a reader gets going at once.
+// Blocks reach the file descriptor in writes of whole lines, at most this
+// size: the size of a default pipe, so that a reader gets going at once.
 inline constexpr std::size_t WRITE_CHUNK_SIZE = 64 * 1024;
 
 // A pipe of this capacity lets the writer run a few writes ahead of its

@@ -13,8 +13,9 @@ namespace nubo {
 
 // Writes all size bytes of data to fd, retrying short and interrupted
 // writes and waiting, without spinning, while a non-blocking descriptor is
-// full. Returns 0, or the system's code for the write that failed (errno on
-// POSIX systems, GetLastError() on Windows); never 0 for a failure.
+// full. Returns 0, or the system's code for the write, or the wait, that
+// failed (errno on POSIX systems, GetLastError() on Windows); never 0 for a
+// failure, and never the "would block" that only led to a wait.
 int write_all(int fd, const char* data, std::size_t size);
 
 // Returns the reason a write failed with error (from write_all), in

@@ -12,12 +12,14 @@ namespace nubo {
 namespace {
 
 // Waits until fd can take more bytes, or has an error or hang-up that the
-// next write will report. Returns false when poll itself fails.
-bool wait_until_writable(int fd) {
+// next write will report. Returns 0, or poll's own errno when the wait
+// itself fails (EINVAL once RLIMIT_NOFILE is below one descriptor, ENOMEM):
+// that is the failure to report, not the EAGAIN that led to the wait.
+int wait_until_writable(int fd) {
     pollfd entry{fd, POLLOUT, 0};
     for (;;) {
-        if (::poll(&entry, 1, -1) >= 0) return true;
-        if (errno != EINTR) return false;
+        if (::poll(&entry, 1, -1) >= 0) return 0;
+        if (errno != EINTR) return errno;
     }
 }
 
@@ -33,7 +35,11 @@ int write_all(int fd, const char* data, std::size_t size) {
             // its own end of a pipe with O_NONBLOCK set. Clearing the flag
             // would change the descriptor it shares with that parent; the
             // reader is only slow, so wait for it.
-            if ((error == EAGAIN || error == EWOULDBLOCK) && wait_until_writable(fd)) continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) {
+                const int wait_error = wait_until_writable(fd);
+                if (wait_error == 0) continue;
+                return wait_error;
+            }
             return error;
         }
         data += n;

@@ -1,5 +1,6 @@
 #include "stream/output_stream.hpp"
 
+#include <cassert>
 #include <cstring>
 
 #include "platform/newline.hpp"
@@ -12,9 +13,46 @@ bool flush_output(OutputStream& out) {
     return out.error == 0;
 }
 
+namespace {
+
+// Returns the length of text up to and including its last line feed (the
+// end of either line end), or 0 when it has none. Lines are short, so the
+// search back is too.
+std::size_t last_line_end(std::string_view text) {
+    for (std::size_t end = text.size(); end > 0; --end)
+        if (text[end - 1] == '\n') return end;
+    return 0;
+}
+
+}  // namespace
+
+bool flush_whole_lines(OutputStream& out) {
+    const std::size_t whole = last_line_end({out.buffer, out.length});
+    // No line end at all is a line longer than the buffer, which no single
+    // write could carry whole anyway.
+    if (whole == 0 || whole == out.length) return flush_output(out);
+    if (out.error == 0) out.error = write_all(out.fd, out.buffer, whole);
+    if (out.error != 0) {
+        out.length = 0;
+        return false;
+    }
+    // What stays is the start of one line, a short move for any line of a
+    // table.
+    std::memmove(out.buffer, out.buffer + whole, out.length - whole);
+    out.length -= whole;
+    return true;
+}
+
+std::size_t whole_lines_within(std::string_view text, std::size_t limit) {
+    assert(limit > 0);
+    if (text.size() <= limit) return text.size();
+    const std::size_t whole = last_line_end(text.substr(0, limit));
+    return whole > 0 ? whole : limit;
+}
+
 void put_output(OutputStream& out, std::string_view text) {
     while (!text.empty()) {
-        if (out.length == OUTPUT_BUFFER_SIZE) flush_output(out);
+        if (out.length == OUTPUT_BUFFER_SIZE) flush_whole_lines(out);
         const std::size_t room = OUTPUT_BUFFER_SIZE - out.length;
         const std::size_t n = text.size() < room ? text.size() : room;
         std::memcpy(out.buffer + out.length, text.data(), n);

@@ -1,5 +1,11 @@
 // Buffered, checked output to a file descriptor: the only way the program
 // writes its table and its usage text.
+//
+// Every write ends at a line end, wherever the text allows: runs appending
+// to one regular file (O_APPEND) then never tear each other's lines, since
+// Linux appends each write() to such a file in one piece. Only a write the system
+// cuts short (a full disk, a file size limit) leaves a line cut, and the
+// next write, which finishes it, is the only one to start mid-line.
 #pragma once
 
 #include <cassert>
@@ -43,12 +49,27 @@ inline std::size_t output_room(const OutputStream& out) { return OUTPUT_BUFFER_S
 // every byte written to out so far has reached fd.
 bool flush_output(OutputStream& out);
 
+// Sends the buffered bytes up to the last line end to fd and moves the
+// line begun after it to the buffer's start; sends everything when the
+// buffer holds no line end. Returns true when every byte sent to fd so
+// far has reached it.
+bool flush_whole_lines(OutputStream& out);
+
+// Returns the length of the longest start of text, at most limit bytes,
+// that ends at a line end; all of text when it is no longer than limit, and
+// limit when that start holds no line end. Requires limit > 0.
+std::size_t whole_lines_within(std::string_view text, std::size_t limit);
+
 // Returns a pointer to at least size free bytes at the end of the buffer,
-// flushing first if needed; commit_output then adds what was written there.
-// Requires size <= OUTPUT_BUFFER_SIZE.
+// sending whole lines first if needed (and the rest too, if that makes too
+// little room); commit_output then adds what was written there. Requires
+// size <= OUTPUT_BUFFER_SIZE.
 inline char* reserve_output(OutputStream& out, std::size_t size) {
     assert(size <= OUTPUT_BUFFER_SIZE);
-    if (OUTPUT_BUFFER_SIZE - out.length < size) flush_output(out);
+    if (OUTPUT_BUFFER_SIZE - out.length < size) {
+        flush_whole_lines(out);
+        if (OUTPUT_BUFFER_SIZE - out.length < size) flush_output(out);
+    }
     return out.buffer + out.length;
 }
 
@@ -57,12 +78,15 @@ inline void commit_output(OutputStream& out, std::size_t size) {
     out.length += size;
 }
 
-// Appends text, flushing as the buffer fills.
+// Appends text; as the buffer fills, sends the whole lines it holds and
+// keeps the line begun after them.
 void put_output(OutputStream& out, std::string_view text);
 
-// Flushes the buffer, then sends text straight to the file descriptor, for
-// text too large to be worth copying into the buffer. Returns true when
-// every byte written to out so far has reached fd.
+// Flushes the buffer, then sends text straight to the file descriptor in
+// one write, for text too large to be worth copying into the buffer: text
+// that ends at a line end, after a buffer of whole lines, keeps every write
+// whole lines. Returns true when every byte written to out so far has
+// reached fd.
 bool put_output_unbuffered(OutputStream& out, std::string_view text);
 
 // Writes parts, one after the other, to standard error in a single write

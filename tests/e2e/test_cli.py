@@ -47,8 +47,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import oracle  # noqa: E402
 from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
                            REVERSED_RANGES, WORKLOAD_RANGES)
-from nubo_runs import (SEED_BLOCK, base_env, frozen_clock_env, high_water_mark,  # noqa: E402
-                       is_qemu, make_args, nubo_command, seed_reading, with_range)
+from nubo_runs import (SEED_BLOCK, base_env, bytes_in_pipe, forbid_descriptors,  # noqa: E402
+                       frozen_clock_env, high_water_mark, is_qemu, leak_check_off, make_args,
+                       nubo_command, run_into_records, seed_reading, with_range)
 
 
 def _take_option(name):
@@ -1222,6 +1223,13 @@ class TruncatedOutput(NuboTestCase):
                 self.assertEqual((result.stdout, result.returncode), (b"", status))
 
 
+def one_processor():
+    """A preexec_fn that keeps the child to the first processor it may use,
+    where nubo writes from its one thread."""
+    first = min(os.sched_getaffinity(0))
+    return lambda: os.sched_setaffinity(0, {first})
+
+
 @posix_only("a descriptor left non-blocking (O_NONBLOCK) and SIGPIPE are POSIX's")
 class NonBlockingOutput(NuboTestCase):
     """A parent may hand nubo its end of a pipe with O_NONBLOCK set: a full
@@ -1229,10 +1237,6 @@ class NonBlockingOutput(NuboTestCase):
     goes away."""
 
     LATE = 0.3  # seconds the reader sleeps before its first read
-
-    def one_processor(self):
-        first = min(os.sched_getaffinity(0))
-        return lambda: os.sched_setaffinity(0, {first})
 
     def start_into_nonblocking_pipe(self, args, preexec=None):
         """Starts nubo with stdout on a non-blocking pipe. Returns the process,
@@ -1272,7 +1276,7 @@ class NonBlockingOutput(NuboTestCase):
                 self.assertEqual((quiet.stderr, quiet.returncode), (b"", 0))
                 out.seek(0)
                 expected = hashlib.sha256(out.read()).hexdigest(), out.tell()
-            for processors, preexec in (("all", None), ("one", self.one_processor())):
+            for processors, preexec in (("all", None), ("one", one_processor())):
                 with self.subTest(count=count, processors=processors):
                     proc, read_end, err = self.start_into_nonblocking_pipe(args, preexec)
                     hashed, length = hashlib.sha256(), 0
@@ -1310,7 +1314,7 @@ class NonBlockingOutput(NuboTestCase):
         cases = [
             ("default", None, (b"", -signal.SIGPIPE)),
             ("ignored", ignore_sigpipe(), (write_error(b"Broken pipe"), 1)),
-            ("ignored, one processor", ignore_sigpipe(self.one_processor()), (write_error(b"Broken pipe"), 1)),
+            ("ignored, one processor", ignore_sigpipe(one_processor()), (write_error(b"Broken pipe"), 1)),
         ]
         for name, preexec, expected in cases:
             with self.subTest(sigpipe=name):
@@ -1327,6 +1331,109 @@ class NonBlockingOutput(NuboTestCase):
                 if not EMULATOR:
                     # A writer that retried at once would spend the whole wait.
                     self.assertLess(cpu_seconds, wait / 2)
+
+    def test_a_failed_wait_reports_its_own_error(self):
+        # The wait itself can fail: with no descriptor allowed, Linux refuses
+        # poll with EINVAL. The report names that failure, never the EAGAIN
+        # that led to the wait, which is no error. The limit is lowered once
+        # the first bytes have arrived, when nubo has started and opens no
+        # more files; a read then wakes a nubo already asleep in poll, and it
+        # fills the pipe and waits again. The read end stays open until nubo
+        # has ended, so that no SIGPIPE can end it first.
+        args = make_args(10 ** 4, WORKLOAD)
+        for processors, preexec in (("all", None), ("one", one_processor())):
+            with self.subTest(processors=processors):
+                read_end, write_end = os.pipe()
+                os.set_blocking(write_end, False)
+                try:
+                    try:
+                        proc = subprocess.Popen(nubo_argv(args), env=leak_check_off(clock_env(4242)),
+                                                stdin=subprocess.DEVNULL, stdout=write_end,
+                                                stderr=subprocess.PIPE, preexec_fn=preexec)
+                    finally:
+                        os.close(write_end)
+                    try:
+                        deadline = time.monotonic() + TIMEOUT
+                        while bytes_in_pipe(read_end) == 0 and time.monotonic() < deadline:
+                            time.sleep(0.001)
+                        forbid_descriptors(proc.pid)
+                        arrived = os.read(read_end, 65536)
+                        _, stderr = proc.communicate(timeout=TIMEOUT)
+                    finally:
+                        if proc.poll() is None:
+                            proc.kill()
+                            proc.wait()
+                    arrived += os.read(read_end, 1 << 20)
+                finally:
+                    os.close(read_end)
+                self.assertEqual((stderr, proc.returncode), (write_error(b"Invalid argument"), 1))
+                self.assertEqual(arrived, oracle.expected_stdout(4242, args)[:len(arrived)])
+
+
+@posix_only("SOCK_SEQPACKET, O_APPEND and processor affinity as Linux has them")
+class WholeLineWrites(NuboTestCase):
+    """Every write nubo makes ends at a line end, so that runs appending to
+    one file never tear each other's lines."""
+
+    def test_every_write_ends_at_a_line_end(self):
+        # A socket that keeps each write as a record shows where the writes
+        # end: from the buffer of one thread, from the workers' small blocks
+        # gathered in that buffer (3000 objects make blocks that small where
+        # eight workers run; on fewer processors the row takes another of
+        # these paths), and from their large blocks cut into writes. What
+        # arrives is the table written into a file.
+        cases = [
+            ("ten objects", 10, None),
+            ("workers, small blocks", 3000, None),
+            ("workers, large blocks", 10 ** 6, None),
+            ("one thread", 10 ** 6, one_processor()),
+        ]
+        for name, count, preexec in cases:
+            with self.subTest(name):
+                args = make_args(count, WORKLOAD)
+                table, err, status = run_into_file(args, 4242)
+                self.assertEqual((err, status), (b"", 0))
+                records, err, status = run_into_records(nubo_argv(args), clock_env(4242), preexec=preexec)
+                self.assertEqual((err, status), (b"", 0))
+                cut = [i for i, record in enumerate(records) if not record.endswith(b"\n")]
+                self.assertEqual(cut, [], "writes that end mid-line, of %d" % len(records))
+                self.assertTrue(b"".join(records) == table, "the writes do not make up the table")
+
+    def test_concurrent_runs_appending_to_one_file(self):
+        # Four runs at four seeds append to one file at once. Each write
+        # lands whole, so the file is the four tables' lines interleaved:
+        # walking it, every line is the next line of one run's own table,
+        # and at the end every table is used up. A torn line is no run's.
+        count = 10 ** 5 if EMULATOR else 10 ** 6
+        seeds = (4242, 12345, 30000, 65535)
+        args = make_args(count, WORKLOAD)
+        with tempfile.TemporaryDirectory(prefix="nubo-append-") as tmp:
+            tables = []
+            for seed in seeds:
+                tables.append(os.path.join(tmp, "%d.txt" % seed))
+                with open(tables[-1], "wb") as out:
+                    result = run_nubo(args, seed=seed, stdout=out)
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+            together = os.path.join(tmp, "together.txt")
+            with open(together, "ab") as out:
+                runs = [subprocess.Popen(nubo_argv(args), env=clock_env(seed), stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=subprocess.PIPE) for seed in seeds]
+                ends = [(run.communicate(timeout=TIMEOUT)[1], run.returncode) for run in runs]
+            self.assertEqual(ends, [(b"", 0)] * len(seeds))
+            own = [open(path, "rb") for path in tables]
+            try:
+                following = [next(lines, None) for lines in own]
+                with open(together, "rb") as mixed:
+                    for number, line in enumerate(mixed, start=1):
+                        if line in following:
+                            run = following.index(line)
+                            following[run] = next(own[run], None)
+                        else:
+                            self.fail("line %d of the file is no run's next line: %r" % (number, line[:200]))
+                self.assertEqual(following, [None] * len(seeds), "lines of a run are missing")
+            finally:
+                for lines in own:
+                    lines.close()
 
 
 # ---------------------------------------------------------------------------

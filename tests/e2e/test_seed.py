@@ -22,6 +22,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.dont_write_bytecode = True
@@ -31,8 +32,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import oracle  # noqa: E402
 from argument_sets import (EQUAL_RANGES, FRACTIONAL_RANGES, NARROW_RANGES,  # noqa: E402
                            REVERSED_RANGES, WORKLOAD_RANGES)
-from nubo_runs import (base_env, frozen_clock_env, is_qemu, make_args, nubo_command,  # noqa: E402
-                       seed_reading, with_range)
+from nubo_runs import (base_env, bytes_in_pipe, forbid_descriptors, frozen_clock_env,  # noqa: E402
+                       is_qemu, leak_check_off, make_args, nubo_command, run_into_records, seed_reading,
+                       with_range)
 
 NUBO = None
 NUBO_SEED = None
@@ -541,6 +543,95 @@ class OfEdgeCases(SeedTestCase):
                 env = frozen_clock_env(CLOCK_LIB, seed, emulated=is_qemu(EMULATOR))
                 result = run_seed(["of", "-"] + self.ARGS, stdin_bytes=self.table, env=env)
                 self.assertEqual(self.assertSeedLines(result.stdout, self.ARGS), [self.SEED])
+
+
+class NonBlockingInput(SeedTestCase):
+    """A parent may hand nubo-seed a standard input with O_NONBLOCK set: an
+    empty pipe is then waited on until the writer writes or goes away, and
+    a wait that itself fails is reported as that failure, never as the
+    EAGAIN that led to it."""
+
+    ARGS = make_args(6, WORKLOAD)
+    SEED = 4660
+
+    def feed_slowly(self, forbid):
+        """Runs `of -` on a non-blocking pipe fed two lines of the table, the
+        second only once nubo-seed has taken the first and is waiting, or
+        about to. With forbid, no descriptor is allowed before the second
+        (Linux then refuses poll with EINVAL), and the pipe is closed only
+        once nubo-seed has ended; else right after. Returns the outcome."""
+        first, second = self.table.splitlines(keepends=True)[:2]
+        read_end, write_end = os.pipe()
+        os.set_blocking(read_end, False)
+        env = leak_check_off(frozen_clock_env(CLOCK_LIB, 4242, emulated=is_qemu(EMULATOR)))
+        try:
+            try:
+                proc = subprocess.Popen(nubo_command(NUBO_SEED, ["of", "-"] + self.ARGS, EMULATOR),
+                                        executable=None if EMULATOR else NUBO_SEED, env=env,
+                                        stdin=read_end, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            finally:
+                os.close(read_end)
+            try:
+                os.write(write_end, first)
+                deadline = time.monotonic() + TIMEOUT
+                while bytes_in_pipe(write_end) > 0 and time.monotonic() < deadline:
+                    time.sleep(0.001)
+                if forbid:
+                    forbid_descriptors(proc.pid)
+                os.write(write_end, second)
+                if not forbid:
+                    os.close(write_end)
+                    write_end = -1
+                stdout, stderr = proc.communicate(timeout=TIMEOUT)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        finally:
+            if write_end >= 0:
+                os.close(write_end)
+        return stdout, stderr, proc.returncode
+
+    def test_a_slow_writer_and_a_failed_wait(self):
+        self.table = run_nubo(self.ARGS, self.SEED).stdout
+        two_lines = whole_lines(self.table, 2)
+        cases = [
+            ("the writer writes, then goes away", False,
+             outcome(run_seed(["of", "-"] + self.ARGS, stdin_bytes=two_lines))),
+            ("poll fails", True, (b"", b"nubo-seed: cannot read standard input: Invalid argument\n", 2)),
+        ]
+        for name, forbid, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.feed_slowly(forbid), expected)
+
+
+class WholeLineWrites(SeedTestCase):
+    """nubo-seed's writes end at line ends, as nubo's do: a socket that
+    keeps each write as a record shows where they end."""
+
+    def test_every_write_ends_at_a_line_end(self):
+        # Every seed writes the one line of a table of equal bounds, so
+        # `of` prints 65536 lines, many buffers full; `table` writes nubo's.
+        equal = make_args(1, [("2", "2")] * 7)
+        count = 10 ** 5 if EMULATOR else 10 ** 6
+        with tempfile.TemporaryFile() as line:
+            line.write(run_nubo(equal, 0).stdout)
+            line.seek(0)
+            cases = [
+                ("of", ["of", "-"] + equal, line, outcome(run_seed(["of", "-"] + equal, stdin_bytes=line.read()))),
+                ("table", ["table", "4242"] + make_args(count, WORKLOAD), None,
+                 outcome(run_nubo(make_args(count, WORKLOAD), 4242))),
+            ]
+            line.seek(0)
+            env = frozen_clock_env(CLOCK_LIB, 4242, emulated=is_qemu(EMULATOR))
+            for name, args, stdin, expected in cases:
+                with self.subTest(name):
+                    records, err, status = run_into_records(nubo_command(NUBO_SEED, args, EMULATOR), env,
+                                                            stdin=stdin, timeout=TIMEOUT)
+                    self.assertEqual((err, status), expected[1:])
+                    cut = [i for i, record in enumerate(records) if not record.endswith(b"\n")]
+                    self.assertEqual(cut, [], "writes that end mid-line, of %d" % len(records))
+                    self.assertTrue(b"".join(records) == expected[0], "the writes do not make up the output")
 
 
 # ---------------------------------------------------------------------------

@@ -116,6 +116,68 @@ TEST(Cluster, AFailureOnlyAtTheFinalFlushIsReported) {
     close_fd(failing.fd);
 }
 
+// A buffer that fills mid-line sends the whole lines before it and keeps
+// the line begun; a line with no end in the buffer goes out as it comes.
+// The text, put piece by piece as nubo-seed puts its lines, arrives
+// unchanged, and a failed write still ends all output.
+TEST(OutputStream, LinesCrossingTheBufferArriveUnchanged) {
+    struct Case {
+        const char* what;
+        std::size_t line_length;  // its line feed included
+    };
+    const Case cases[] = {{"short lines", 97},
+                          {"lines of half a buffer and a byte", OUTPUT_BUFFER_SIZE / 2 + 1},
+                          {"lines of the buffer's size", OUTPUT_BUFFER_SIZE},
+                          {"lines longer than the buffer", OUTPUT_BUFFER_SIZE + 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (std::size_t i = 0; text.size() < 3 * OUTPUT_BUFFER_SIZE; ++i) {
+            text.append(c.line_length - 1, static_cast<char>('a' + i % 26));
+            text.push_back('\n');
+        }
+        const ReadBackFile file("lines");
+        OutputStream out;
+        out.fd = file.fd();
+        for (std::size_t at = 0; at < text.size(); at += 7) put_output(out, std::string_view(text).substr(at, 7));
+        EXPECT_TRUE(flush_output(out));
+        EXPECT_TRUE(file.contents() == text);
+    }
+    const FailingOutput failing = open_failing_output();
+    ASSERT_GE(failing.fd, 0);
+    OutputStream out;
+    out.fd = failing.fd;
+    const std::string lines(OUTPUT_BUFFER_SIZE + 10, '\n');
+    put_output(out, "a line begun, ");
+    put_output(out, lines);
+    EXPECT_EQ(reason_of(output_error(out)), failing.reason);
+    put_output(out, lines);
+    EXPECT_FALSE(flush_output(out));
+    EXPECT_EQ(reason_of(output_error(out)), failing.reason);
+    close_fd(failing.fd);
+}
+
+TEST(OutputStream, WholeLinesWithinALimit) {
+    struct Case {
+        const char* text;
+        std::size_t limit;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"ab\ncd\nef", 100, 8},     // shorter than the limit: all of it
+        {"ab\ncd\nef", 8, 8},       // as long as the limit
+        {"ab\ncd\nef\n", 8, 6},    // the last line end just past the limit
+        {"ab\ncd\nef\n", 6, 6},    // a line end at the limit
+        {"ab\ncd\nef\n", 5, 3},    // one inside it
+        {"ab\r\ncd\r\n", 7, 4},   // CR LF ends at its LF
+        {"abcdef\n", 3, 3},         // no line end within: the limit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(whole_lines_within(c.text, c.limit), c.expected);
+    }
+}
+
 // Every way of making the lines gives the bytes that drawing and formatting
 // each value in turn gives: the tables (by grid index or by output, small or
 // large slots, shared or not, or refused for long texts) and any number of
