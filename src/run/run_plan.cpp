@@ -1,8 +1,8 @@
 #include "run/run_plan.hpp"
 
 #include <algorithm>
-#include <cmath>
 
+#include "generator/draw.hpp"
 #include "lines/text_table.hpp"
 #include "platform/entry_finder.hpp"
 #include "platform/threads.hpp"
@@ -10,8 +10,6 @@
 
 namespace nubo {
 namespace {
-
-bool is_finite_range(QuantityRange range) { return std::isfinite(range.lo) && std::isfinite(range.hi); }
 
 // Returns the first column whose range has a non-finite bound, or
 // QUANTITY_COUNT when all are finite.
