@@ -11,6 +11,8 @@
 #include "generator/draw.hpp"
 #include "float_report.hpp"
 #include "platform/extended.hpp"
+#include "platform/hardware_extended.hpp"
+#include "platform/software_extended.hpp"
 #include "random_fixture.hpp"
 
 namespace nubo {
@@ -23,18 +25,34 @@ double draw_with(int r, float lo, float hi) {
     return draw_in_range(source, QuantityRange{lo, hi});
 }
 
-// The draw as first designed, step by step: the index truncated to a signed
-// 64-bit integer and wrapped to 16 bits. Narrow ranges must give exactly its
-// values, bit for bit.
+// The draw's arithmetic done the other way: the integer type where the
+// draw runs on the x87 unit, and the x87 unit where the integer type is
+// forced on x86. A processor without the x87 format has no other way.
+#if NUBO_HARDWARE_EXTENDED
+using OtherExtended = IntegerExtended<WordPair>;
+#define NUBO_TEST_HAS_OTHER_EXTENDED 1
+#elif NUBO_HAS_X87_LONG_DOUBLE
+using OtherExtended = HardwareExtended;
+#define NUBO_TEST_HAS_OTHER_EXTENDED 1
+#else
+#define NUBO_TEST_HAS_OTHER_EXTENDED 0
+#endif
+
+#if NUBO_TEST_HAS_OTHER_EXTENDED
+// The draw as first designed, step by step, in the other extended type: the
+// index truncated to a signed 64-bit integer and wrapped to 16 bits. Narrow
+// ranges must give exactly its values, bit for bit.
 double wrapped_index_draw(int r, float lo, float hi) {
-    const Extended t = (Extended(hi) - Extended(lo)) * Extended(100) + Extended(1);
-    Extended u = t * Extended(r);
-    u = u / Extended(32768);
+    using T = OtherExtended;
+    using Ops = ExtendedOps<T>;
+    const T t = (T(hi) - T(lo)) * T(100) + T(1);
+    T u = t * T(r);
+    u = u / T(32768);
     // Narrow ranges keep u far below 2^53, so the double holds it exactly.
-    using Ops = ExtendedOps<Extended>;
     const auto k = static_cast<std::int16_t>(static_cast<std::int64_t>(Ops::to_double(Ops::truncate(u))));
-    return Ops::to_double(Extended(k) / Extended(100) + Extended(lo));
+    return Ops::to_double(T(k) / T(100) + T(lo));
 }
+#endif
 
 TEST(Draw, RandomSourceFixtureYieldsTheChosenOutput) {
     for (int r : {0, 1, 325, 16384, 32767}) {
@@ -77,6 +95,7 @@ TEST(Draw, FractionalLowerBoundCarriesItsRoundingError) {
     EXPECT_NE(v, 0.11);
 }
 
+#if NUBO_TEST_HAS_OTHER_EXTENDED
 TEST(Draw, NarrowRangesMatchTheWrappedIndexDrawBitForBit) {
     struct Case {
         float lo;
@@ -97,6 +116,11 @@ TEST(Draw, NarrowRangesMatchTheWrappedIndexDrawBitForBit) {
         }
     }
 }
+#else
+TEST(Draw, NarrowRangesNeedAnX87UnitToCompareWith) {
+    GTEST_SKIP() << "this processor has no x87 long double to replay the first design's draw in";
+}
+#endif
 
 TEST(Draw, WideRangesStayInside) {
     // The wrapped index sent 0..1000 to -327.68..327.67 and ended the run on
@@ -212,12 +236,26 @@ TEST(Draw, ExactGridPointsGiveTheDrawByMultiplyAndShift) {
     }
 }
 
-TEST(Draw, DrawFromOutputConsumesNothing) {
-    for (const int r : {0, 4096, 32767}) {
-        SCOPED_TRACE(r);
-        const QuantityRange range{-3.5f, 12.25f};
-        const double drawn = draw_with(r, range.lo, range.hi);
-        EXPECT_EQ(draw_from_output(r, range), drawn);
+// draw_from_output depends on its output and range alone, and draw_in_range
+// takes exactly one step of its source, whatever the range, and gives the
+// value of that step's output.
+TEST(Draw, DrawInRangeTakesOneStepAndDrawFromOutputNone) {
+    const QuantityRange ranges[] = {{-3.5f, 12.25f}, {0, 0}, {200, -1e6f}, {0, 1e30f}, {0.1f, 6.875f}};
+    for (const std::uint32_t state : {0u, 1u, 0x7FFF0000u, 0xFFFFFFFFu, 0x12345678u}) {
+        for (const QuantityRange& range : ranges) {
+            SCOPED_TRACE(testing::describe(range.lo, range.hi, -1));
+            SCOPED_TRACE(state);
+            // The step and its output by their definition: bits 16 to 30 of
+            // state * 22695477 + 1 modulo 2^32.
+            const std::uint32_t stepped = state * 22695477u + 1u;
+            const int r = static_cast<int>((stepped >> 16) & 0x7FFF);
+            const double from_output = draw_from_output(r, range);
+            EXPECT_EQ(draw_from_output(r, range), from_output);
+            RandomSource source{state};
+            const double drawn = draw_in_range(source, range);
+            EXPECT_EQ(source.state, stepped);
+            EXPECT_EQ(std::memcmp(&drawn, &from_output, sizeof(double)), 0) << drawn << " and " << from_output;
+        }
     }
 }
 
