@@ -20,7 +20,7 @@
 #define NUBO_PROCESSOR_X86_64 0
 #endif
 
-// 64-bit ARM: the yield hint, which 32-bit ARM before ARMv6K lacks.
+// 64-bit ARM: the yield hint.
 #if defined(__aarch64__)
 #define NUBO_PROCESSOR_AARCH64 1
 #else
