@@ -30,7 +30,8 @@ struct RunOutcome {
 // leaves the run on that thread alone.
 RunSettings machine_settings(int processors, std::size_t stack_room);
 
-// Maps size bytes of zeroed memory or returns nullptr, as map_zeroed does.
+// A mapper: returns size bytes of zeroed memory, 64-byte aligned, or
+// nullptr when it refuses, as map_zeroed does.
 using MapMemory = void* (*)(std::size_t size);
 
 // A plan with the working memory it uses.

@@ -26,6 +26,7 @@ Means every_means(int threads, bool tables_allowed, bool workers_allowed) {
     means.text_tables = tables_allowed;
     means.fill_threads = tables_allowed ? threads : 1;
     means.workers = workers_allowed ? threads : 0;
+    // A lone thread is no worker: it makes the lines itself.
     if (!uses_workers(means)) means.workers = 0;
     return means;
 }
