@@ -13,8 +13,21 @@ set(NUBO_ON_WINDOWS OFF)
 if(WIN32 AND NOT NUBO_PORTABLE_FALLBACKS)
   set(NUBO_ON_WINDOWS ON)
 endif()
+# The processor as the compiler targets it, asked of the header that the
+# sources ask (src/platform/processor.hpp): NUBO_PROCESSOR_IS_X86 (32 or 64
+# bits) and NUBO_PROCESSOR_IS_X86_64.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_INCLUDES ${PROJECT_SOURCE_DIR}/src)
+foreach(fact IN ITEMS X86 X86_64)
+  check_cxx_source_compiles("#include \"platform/processor.hpp\"
+#if !NUBO_PROCESSOR_${fact}
+#error another processor
+#endif
+int main() { return 0; }" NUBO_PROCESSOR_IS_${fact})
+endforeach()
+unset(CMAKE_REQUIRED_INCLUDES)
 set(NUBO_ON_X86_64 OFF)
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT NUBO_PORTABLE_FALLBACKS)
+if(NUBO_PROCESSOR_IS_X86_64 AND NOT NUBO_PORTABLE_FALLBACKS)
   set(NUBO_ON_X86_64 ON)
 endif()
 find_package(Threads REQUIRED)
@@ -51,7 +64,7 @@ else()
        src/platform/processors_portable.cpp src/platform/stack_portable.cpp src/platform/thread_wait_portable.cpp)
 endif()
 # The x87 control word wherever the processor is x86, 32 or 64 bits.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$" AND NOT NUBO_PORTABLE_FALLBACKS)
+if(NUBO_PROCESSOR_IS_X86 AND NOT NUBO_PORTABLE_FALLBACKS)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_x87.cpp)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_portable.cpp)

@@ -1,11 +1,14 @@
 #include "generator/draw.hpp"
 
 #include <cassert>
+#include <cmath>
 
 #include "arith/float_error.hpp"
 #include "platform/extended.hpp"
 
 namespace nubo {
+
+bool is_finite_range(QuantityRange range) { return std::isfinite(range.lo) && std::isfinite(range.hi); }
 
 DrawGrid draw_grid(QuantityRange range) { return grid_in<Extended>(range); }
 

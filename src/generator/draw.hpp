@@ -17,6 +17,10 @@ namespace nubo {
 // A non-finite bound ends the run with the Domain report.
 double draw_in_range(RandomSource& source, QuantityRange range);
 
+// Returns whether both bounds of range are finite, so that its draws give
+// values rather than the Domain report.
+bool is_finite_range(QuantityRange range);
+
 // Returns the value that draw_in_range gives when the next output is r,
 // 0 <= r < RANDOM_OUTPUTS, without consuming one.
 double draw_from_output(int r, QuantityRange range);

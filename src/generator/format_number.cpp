@@ -93,7 +93,7 @@ std::size_t write_non_finite(double value, char* out) {
     return length;
 }
 
-// Writes the hundredths n as "I.FF", at least "0.FF"; returns the length.
+// Writes hundredths as "I.FF", at least "0.FF"; returns the length.
 std::size_t write_hundredths(std::uint64_t hundredths, char* out) {
     const int count = std::max(digit_count(hundredths), 3);
     write_digits(hundredths / 100, count - 2, out);

@@ -167,8 +167,9 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
     // worker gets some and less fresh memory is touched.
     const std::int64_t share = workers * BUFFERS_PER_WORKER;
     const std::int64_t per_share = count / share + (count % share != 0);
+    // std::clamp requires its low bound no higher than its high one.
+    assert(lines_fitting(plan, size) >= 1);
     pipeline.block_lines = std::clamp(per_share, std::int64_t{1}, lines_fitting(plan, size));
-    assert(lines_fitting(plan, size) > 0);
     pipeline.blocks = count / pipeline.block_lines + (count % pipeline.block_lines != 0);
     pipeline.workers = workers;
     for (std::size_t i = 0; i < std::size(pipeline.buffers); ++i) {

@@ -1,6 +1,8 @@
 // The working memory of the machinery that makes lines fast: the text
 // tables and the workers' buffers. The run maps it for its plan and hands it
-// in; nothing here keeps storage of its own between calls.
+// in. Only the small hand-over state is static (parallel_lines.cpp's
+// Pipeline, text_table.cpp's FillJob), kept off a stack a limit may have
+// made small, which is why one run at a time may use this layer.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,9 @@
 #include <cfenv>
 #include <cstdint>
 
-#if !defined(__x86_64__) && !defined(__i386__)
+#include "platform/processor.hpp"
+
+#if !NUBO_PROCESSOR_X86
 #error "the x87 control word exists only on x86"
 #endif
 

@@ -5,22 +5,21 @@
 #include <cmath>
 
 #include "platform/extended_ops.hpp"
+#include "platform/processor.hpp"
 
 // Only x86's long double is the x87 format: other processors with a 64-bit
 // significand (m68k) differ in its exponent range or its denormals, and most
 // have a 53- or 113-bit long double. NUBO_PORTABLE_FALLBACKS, or
 // NUBO_SOFTWARE_EXTENDED alone, takes the software path even here, so that
 // it is built, tested and timed on x86 too.
-#if (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && \
-    LDBL_MIN_EXP == -16381 && !defined(NUBO_PORTABLE_FALLBACKS) && !defined(NUBO_SOFTWARE_EXTENDED)
+#if NUBO_PROCESSOR_X86 && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && LDBL_MIN_EXP == -16381
 #define NUBO_HAS_X87_LONG_DOUBLE 1
-#define NUBO_HARDWARE_EXTENDED 1
-#elif (defined(__x86_64__) || defined(__i386__)) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && \
-    LDBL_MIN_EXP == -16381
-#define NUBO_HAS_X87_LONG_DOUBLE 1
-#define NUBO_HARDWARE_EXTENDED 0
 #else
 #define NUBO_HAS_X87_LONG_DOUBLE 0
+#endif
+#if NUBO_HAS_X87_LONG_DOUBLE && !defined(NUBO_PORTABLE_FALLBACKS) && !defined(NUBO_SOFTWARE_EXTENDED)
+#define NUBO_HARDWARE_EXTENDED 1
+#else
 #define NUBO_HARDWARE_EXTENDED 0
 #endif
 

@@ -151,11 +151,6 @@ NUBO_EXTENDED_INLINE constexpr IntegerExtended<W> rounded_normal(std::uint64_t k
     return x;
 }
 
-// Returns m * 2^exponent, negated when negative, rounded to the x87 format:
-// to nearest, ties to even, subnormal below 2^-16382, infinite from 2^16384.
-// m may stand for a longer exact value whose lost bits are ORed into its
-// bit 0 (sticky), provided m's leading bit is bit 65 or higher, so that the
-// sticky bit lies two places below the last bit kept.
 template <typename W>
 constexpr IntegerExtended<W> rounded_subnormal(W m, std::int32_t exponent, bool negative);
 
@@ -488,8 +483,6 @@ constexpr bool operator>=(const IntegerExtended<W>& a, const IntegerExtended<W>&
 // dropped, and the rounding adds at most one to the 53 kept.
 inline constexpr int DOUBLE_DROPPED_BITS = EXTENDED_DIGITS - 53;
 
-// Returns x rounded once to double: to nearest, ties to even, subnormal
-// below 2^-1022, infinite from 2^1024.
 template <typename W>
 constexpr double double_from_otherwise(const IntegerExtended<W>& x);
 
@@ -514,6 +507,9 @@ NUBO_EXTENDED_INLINE constexpr double double_from(const IntegerExtended<W>& x) {
     return std::bit_cast<double>(sign | ((static_cast<std::uint64_t>(last + 1074) << 52) + kept));
 }
 
+// double_from() for every x its quick path leaves: not a number,
+// infinite, zero, and results that round to a subnormal double, to infinity
+// or across 2^1023.
 template <typename W>
 constexpr double double_from_otherwise(const IntegerExtended<W>& x) {
     const std::uint64_t sign = x.negative ? TOP_BIT : 0;

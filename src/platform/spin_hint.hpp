@@ -1,6 +1,8 @@
 // A hint to the processor inside a busy-wait loop.
 #pragma once
 
+#include "platform/processor.hpp"
+
 namespace nubo {
 
 // Tells the processor that the caller is spinning, so that it may yield to
@@ -8,9 +10,9 @@ namespace nubo {
 // elsewhere it does nothing, which changes only speed.
 inline void spin_hint() {
 #if defined(NUBO_PORTABLE_FALLBACKS)
-#elif defined(__x86_64__) || defined(__i386__)
+#elif NUBO_PROCESSOR_X86
     __builtin_ia32_pause();
-#elif defined(__aarch64__)
+#elif NUBO_PROCESSOR_AARCH64
     asm volatile("yield" ::: "memory");
 #endif
 }

@@ -13,15 +13,15 @@
 namespace nubo {
 namespace {
 
-// Each WriteFile call takes at most this much, well below its 32-bit count,
-// so a block larger than 4 GiB goes out in several calls.
+// Each WriteFile call takes at most 1 GiB, well below its 32-bit count's
+// 4 GiB, so a larger block goes out in several calls.
 constexpr std::size_t MAX_WRITE_CALL = std::size_t{1} << 30;
 
 constexpr std::string_view BROKEN_PIPE = "Broken pipe";
 constexpr std::string_view DISK_FULL = "No space left on device";
 
-// Writes "Windows error N" at room's start (room holds MAX_WRITE_ERROR_REASON
-// bytes, far more than 35) and returns its end.
+// Writes "Windows error N" at out, which has room up to end
+// (MAX_WRITE_ERROR_REASON bytes, far more than its 24), and returns its end.
 char* write_error_number(DWORD error, char* out, char* end) {
     constexpr std::string_view head = "Windows error ";
     out = std::copy(head.begin(), head.end(), out);

@@ -41,41 +41,67 @@ void write_lines_here(const LinePlan& plan, RandomSource& source, std::int64_t c
     }
 }
 
+// The parts of the working memory a plan uses and a workspace lacks.
+struct MissingMemory {
+    bool tables = false;
+    bool blocks = false;
+};
+
+MissingMemory missing_memory(const RunPlan& plan, Workspace workspace) {
+    return {plan.means.text_tables && workspace.tables == nullptr,
+            uses_workers(plan.means) && workspace.blocks == nullptr};
+}
+
+bool lacks_any(MissingMemory missing) { return missing.tables || missing.blocks; }
+
+// Asks map for what plan uses and workspace lacks, and returns what is
+// still missing: the parts map refused.
+MissingMemory map_missing(const RunPlan& plan, Workspace& workspace, MapMemory map) {
+    const MissingMemory missing = missing_memory(plan, workspace);
+    if (missing.tables) workspace.tables = static_cast<char*>(map(TABLE_STORAGE_SIZE));
+    if (missing.blocks) workspace.blocks = static_cast<char*>(map(BLOCK_STORAGE_SIZE));
+    return missing_memory(plan, workspace);
+}
+
+// The mapper of a run whose workspace is all it may have.
+void* refuse_memory(std::size_t) { return nullptr; }
+
 }  // namespace
 
-RunSettings within_workspace(RunSettings settings, Workspace workspace) {
-    settings.text_tables = settings.text_tables && workspace.tables != nullptr;
-    settings.workers = settings.workers && workspace.blocks != nullptr;
-    return settings;
+RunSettings machine_settings(int processors, std::size_t stack_room) {
+    const bool threads_fit = processors < 2 || stack_room >= THREAD_START_STACK;
+    return RunSettings{.max_threads = threads_fit ? processors : 1};
 }
 
-bool has_memory(const RunPlan& plan, Workspace workspace) {
-    return (!plan.text_tables || workspace.tables != nullptr) && (plan.workers < 2 || workspace.blocks != nullptr);
-}
-
-Workspace take_workspace(const RunPlan& plan, Workspace workspace) {
-    if (plan.text_tables && workspace.tables == nullptr)
-        workspace.tables = static_cast<char*>(map_zeroed(TABLE_STORAGE_SIZE));
-    if (plan.workers >= 2 && workspace.blocks == nullptr)
-        workspace.blocks = static_cast<char*>(map_zeroed(BLOCK_STORAGE_SIZE));
-    return workspace;
+FittedPlan plan_within_memory(const RunRequest& request, RunSettings settings, Workspace workspace, MapMemory map) {
+    RunPlan plan = plan_run(request, settings);
+    MissingMemory missing = map_missing(plan, workspace, map);
+    while (lacks_any(missing)) {
+        // Only what was refused is given up: a part the plan did not use
+        // was never asked for.
+        if (missing.tables) settings.text_tables = false;
+        if (missing.blocks) settings.workers = false;
+        plan = plan_run(request, settings);
+        missing = map_missing(plan, workspace, map);
+    }
+    return {plan, workspace};
 }
 
 RunOutcome carry_out(const RunPlan& plan, const RunRequest& request, std::uint16_t seed, OutputStream& out,
                      Workspace workspace) {
-    assert(has_memory(plan, workspace));
+    assert(!lacks_any(missing_memory(plan, workspace)));
     RandomSource source = seed_random(seed);
     if (plan.domain_column < QUANTITY_COUNT) {
         write_until_domain_error(request, plan.domain_column, source, out);
         return {output_error(out), true};
     }
     if (plan.count > 0) {
-        const LinePlan lines = plan.text_tables
-                                   ? tabulated_plan(request, plan.slot_size, plan.fill_threads, workspace.tables,
-                                                    plan.vector_entries)
+        const LinePlan lines = plan.means.text_tables
+                                   ? tabulated_plan(request, plan.slot_size, plan.means.fill_threads,
+                                                    workspace.tables, plan.vector_entries)
                                    : direct_plan(request);
-        if (plan.workers >= 2)
-            write_lines_in_parallel(lines, source, plan.count, plan.workers, workspace.blocks, out);
+        if (uses_workers(plan.means))
+            write_lines_in_parallel(lines, source, plan.count, plan.means.workers, workspace.blocks, out);
         else
             write_lines_here(lines, source, plan.count, out);
     }
@@ -85,34 +111,21 @@ RunOutcome carry_out(const RunPlan& plan, const RunRequest& request, std::uint16
 
 RunOutcome write_cluster(const RunRequest& request, std::uint16_t seed, OutputStream& out,
                          const RunSettings& settings, Workspace workspace) {
-    return carry_out(plan_run(request, within_workspace(settings, workspace)), request, seed, out, workspace);
+    const FittedPlan fitted = plan_within_memory(request, settings, workspace, refuse_memory);
+    return carry_out(fitted.plan, request, seed, out, fitted.workspace);
 }
 
 RunOutcome write_seeded_cluster(const RunRequest& request, std::uint16_t seed) {
     // Standard output's buffer, static rather than on a stack that a limit
     // may have made small; the buffer needs no clearing.
     static OutputStream out;
-    // Threads are started from this thread, whose stack a limit may have
-    // left too small for that: the run then goes without them.
-    const int processors = available_processors();
-    const bool threads_fit = processors < 2 || main_stack_room() >= THREAD_START_STACK;
-    RunSettings settings{.max_threads = threads_fit ? processors : 1};
-    RunPlan plan = plan_run(request, settings);
+    const RunSettings settings = machine_settings(available_processors(), main_stack_room());
     // Working memory, mapped only when the plan uses it. The system may
-    // refuse it under an address-space limit: the run is then planned again
-    // without the means refused, which changes only its speed, and carried
-    // out only once its plan has all its memory. It is given back when the
-    // process ends.
-    Workspace workspace = take_workspace(plan, {});
-    while (!has_memory(plan, workspace)) {
-        // Only what was refused is given up: a part the plan did not use
-        // was never asked for.
-        if (plan.text_tables && workspace.tables == nullptr) settings.text_tables = false;
-        if (plan.workers >= 2 && workspace.blocks == nullptr) settings.workers = false;
-        plan = plan_run(request, settings);
-        workspace = take_workspace(plan, workspace);
-    }
-    return carry_out(plan, request, seed, out, workspace);
+    // refuse it under an address-space limit: the run then goes without the
+    // means refused, which changes only its speed. It is given back when
+    // the process ends.
+    const FittedPlan fitted = plan_within_memory(request, settings, {}, map_zeroed);
+    return carry_out(fitted.plan, request, seed, out, fitted.workspace);
 }
 
 RunOutcome generate_cluster(const RunRequest& request) {

@@ -1,7 +1,8 @@
-// One generation run: the request checked, its plan made, the workspace
-// taken and the plan carried out; the object table on an output stream.
+// One generation run: its plan made within the threads and the memory it
+// can have, then carried out; the object table on an output stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lines/workspace.hpp"
@@ -23,21 +24,34 @@ struct RunOutcome {
     bool domain_error = false;  // a non-finite bound ended the run
 };
 
-// Returns settings without the means whose memory workspace lacks.
-RunSettings within_workspace(RunSettings settings, Workspace workspace);
+// Returns the settings of a run on processors processors (at least 1)
+// whose main stack has stack_room bytes left (see main_stack_room): threads
+// are started from the main thread, so a stack too small for a start
+// leaves the run on that thread alone.
+RunSettings machine_settings(int processors, std::size_t stack_room);
 
-// Returns whether workspace holds all the memory plan uses.
-bool has_memory(const RunPlan& plan, Workspace workspace);
+// A mapper: returns size bytes of zeroed memory, 64-byte aligned, or
+// nullptr when it refuses, as map_zeroed does.
+using MapMemory = void* (*)(std::size_t size);
 
-// Returns workspace with the memory plan uses and it lacks mapped; a part
-// the system refuses is left null.
-Workspace take_workspace(const RunPlan& plan, Workspace workspace);
+// A plan with the working memory it uses.
+struct FittedPlan {
+    RunPlan plan;
+    Workspace workspace;
+};
+
+// Returns the plan of request within settings whose memory the run can
+// have, and workspace with that memory: what the plan uses and workspace
+// lacks is asked of map, and a means whose memory map refuses is given up
+// and the run planned again, until the plan has all it uses. Parts of
+// workspace the plan does not use are kept as they are.
+FittedPlan plan_within_memory(const RunRequest& request, RunSettings settings, Workspace workspace, MapMemory map);
 
 // Writes plan's objects, drawn from a source seeded with seed, for request
 // to out, one line each, and flushes it; stops early once a write fails.
-// Requires plan from plan_run(request, ...) and has_memory(plan,
-// workspace). A non-finite bound ends the run at the first object's draw from
-// it, the columns before it written and flushed.
+// Requires plan and workspace from plan_within_memory(request, ...). A
+// non-finite bound ends the run at the first object's draw from it, the
+// columns before it written and flushed.
 RunOutcome carry_out(const RunPlan& plan, const RunRequest& request, std::uint16_t seed, OutputStream& out,
                      Workspace workspace);
 

@@ -29,58 +29,46 @@ double pages_ns(double bytes) { return bytes / PAGE_BYTES * PAGE_NS; }
 
 }  // namespace
 
-double estimated_ns(const WorkLoad& load, const RunPlan& plan) {
-    assert(load.count >= 1 && load.processors >= 1 && plan.fill_threads >= 1);
+double estimated_ns(const WorkLoad& load, const Means& means) {
+    assert(load.count >= 1 && load.processors >= 1 && means.fill_threads >= 1);
     const auto count = static_cast<double>(load.count);
     double ns = 0;
     double per_object = DIRECT_NS;
-    if (plan.text_tables) {
+    if (means.text_tables) {
         const auto entries = static_cast<double>(load.entries);
-        ns += (plan.fill_threads - 1) * THREAD_NS +
-              (entries * ENTRY_NS + pages_ns(entries * ENTRY_BYTES)) / parallel(plan.fill_threads, load.processors);
+        ns += (means.fill_threads - 1) * THREAD_NS +
+              (entries * ENTRY_NS + pages_ns(entries * ENTRY_BYTES)) / parallel(means.fill_threads, load.processors);
         per_object = COPY_OBJECT_NS;
     }
-    if (plan.workers >= 2) {
+    if (uses_workers(means)) {
         // The workers' buffers are touched once each, and a medium run's
         // blocks are cut small enough for every worker to get some.
         const double touched = std::min(count * ESTIMATED_LINE_BYTES, static_cast<double>(BLOCK_STORAGE_SIZE));
-        ns += plan.workers * THREAD_NS +
-              (count * per_object + pages_ns(touched)) / parallel(plan.workers, load.processors);
+        ns += means.workers * THREAD_NS +
+              (count * per_object + pages_ns(touched)) / parallel(means.workers, load.processors);
     } else {
         ns += count * per_object;
     }
     return ns;
 }
 
-namespace {
-
-// Returns a plan with these means and nothing else decided.
-RunPlan means(bool text_tables, int fill_threads, int workers) {
-    RunPlan plan;
-    plan.text_tables = text_tables;
-    plan.fill_threads = fill_threads;
-    plan.workers = workers;
-    return plan;
-}
-
-}  // namespace
-
-RunPlan cheapest_plan(const WorkLoad& load, int threads, bool tables_allowed, bool workers_allowed) {
+Means cheapest_means(const WorkLoad& load, int threads, bool tables_allowed, bool workers_allowed) {
     assert(threads >= 1 && threads <= MAX_THREADS);
-    const int workers = threads >= 2 ? threads : 0;
-    const RunPlan candidates[] = {
-        means(false, 1, 0), means(false, 1, workers),
-        means(true, 1, 0),  means(true, 1, workers),
-        means(true, threads, 0), means(true, threads, workers),
+    // On one thread "all workers" is none: the two candidates are the same.
+    const int workers = uses_workers(Means{.workers = threads}) ? threads : 0;
+    const Means candidates[] = {
+        {false, 1, 0}, {false, 1, workers},
+        {true, 1, 0},  {true, 1, workers},
+        {true, threads, 0}, {true, threads, workers},
     };
-    RunPlan best = candidates[0];
+    Means best = candidates[0];
     double best_ns = estimated_ns(load, best);
-    for (const RunPlan& plan : candidates) {
-        if (plan.text_tables && !tables_allowed) continue;
-        if (plan.workers >= 2 && !workers_allowed) continue;
-        const double ns = estimated_ns(load, plan);
+    for (const Means& means : candidates) {
+        if (means.text_tables && !tables_allowed) continue;
+        if (uses_workers(means) && !workers_allowed) continue;
+        const double ns = estimated_ns(load, means);
         if (ns < best_ns) {
-            best = plan;
+            best = means;
             best_ns = ns;
         }
     }

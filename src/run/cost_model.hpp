@@ -35,13 +35,12 @@ struct WorkLoad {
     int processors;        // that the run may use, at least 1
 };
 
-// Returns the estimated time of load done with plan's means (text_tables,
-// fill_threads, workers), in nanoseconds.
-double estimated_ns(const WorkLoad& load, const RunPlan& plan);
+// Returns the estimated time of load done with means, in nanoseconds.
+double estimated_ns(const WorkLoad& load, const Means& means);
 
 // Returns the cheapest means for load with threads threads, 1 <= threads <=
 // MAX_THREADS, filling tables or making blocks, tables and workers only
-// where allowed; only the plan's means are set.
-RunPlan cheapest_plan(const WorkLoad& load, int threads, bool tables_allowed, bool workers_allowed);
+// where allowed.
+Means cheapest_means(const WorkLoad& load, int threads, bool tables_allowed, bool workers_allowed);
 
 }  // namespace nubo

@@ -1,8 +1,8 @@
 #include "run/run_plan.hpp"
 
 #include <algorithm>
-#include <cmath>
 
+#include "generator/draw.hpp"
 #include "lines/text_table.hpp"
 #include "platform/entry_finder.hpp"
 #include "platform/threads.hpp"
@@ -10,8 +10,6 @@
 
 namespace nubo {
 namespace {
-
-bool is_finite_range(QuantityRange range) { return std::isfinite(range.lo) && std::isfinite(range.hi); }
 
 // Returns the first column whose range has a non-finite bound, or
 // QUANTITY_COUNT when all are finite.
@@ -21,13 +19,16 @@ std::size_t first_non_finite_column(const RunRequest& request) {
     return q;
 }
 
-// Returns every means that settings allow, with threads threads.
-RunPlan every_means(const RunSettings& settings, int threads) {
-    RunPlan plan;
-    plan.text_tables = settings.text_tables;
-    plan.fill_threads = settings.text_tables ? threads : 1;
-    plan.workers = settings.workers && threads >= 2 ? threads : 0;
-    return plan;
+// Returns every means that tables_allowed and workers_allowed leave, with
+// threads threads.
+Means every_means(int threads, bool tables_allowed, bool workers_allowed) {
+    Means means;
+    means.text_tables = tables_allowed;
+    means.fill_threads = tables_allowed ? threads : 1;
+    means.workers = workers_allowed ? threads : 0;
+    // A lone thread is no worker: it makes the lines itself.
+    if (!uses_workers(means)) means.workers = 0;
+    return means;
 }
 
 }  // namespace
@@ -42,24 +43,20 @@ RunPlan plan_run(const RunRequest& request, const RunSettings& settings) {
 
     const int threads = std::clamp(settings.max_threads, 1, MAX_THREADS);
     const WorkLoad load{request.count, table_entries(request), threads};
-    RunPlan means = settings.cheapest ? cheapest_plan(load, threads, settings.text_tables, settings.workers)
-                                      : every_means(settings, threads);
+    const auto choose = [&](bool tables_allowed) {
+        return settings.cheapest ? cheapest_means(load, threads, tables_allowed, settings.workers)
+                                 : every_means(threads, tables_allowed, settings.workers);
+    };
+    Means means = choose(settings.text_tables);
     // Whether the texts fit a slot is looked at only once tables would pay:
-    // a short run does without the look. Where none fits, the plan is made
-    // again without tables.
+    // a short run does without the look. Where none fits, the means are
+    // chosen again without tables.
     if (means.text_tables) plan.slot_size = table_slot_size(request);
-    if (means.text_tables && plan.slot_size == 0) {
-        RunSettings without_tables = settings;
-        without_tables.text_tables = false;
-        means = settings.cheapest ? cheapest_plan(load, threads, false, settings.workers)
-                                  : every_means(without_tables, threads);
-    }
+    if (means.text_tables && plan.slot_size == 0) means = choose(false);
     // A single object is not worth a hand-over to a worker.
     if (request.count < 2) means.workers = 0;
-    plan.text_tables = means.text_tables;
-    plan.fill_threads = means.fill_threads;
-    plan.workers = means.workers;
-    plan.vector_entries = plan.text_tables && settings.vector_entries && has_vector_entry_finder();
+    plan.means = means;
+    plan.vector_entries = means.text_tables && settings.vector_entries && has_vector_entry_finder();
     return plan;
 }
 

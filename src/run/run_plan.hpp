@@ -23,16 +23,28 @@ struct RunSettings {
     bool cheapest = true;
 };
 
+// What a run uses to make its lines. Worker threads come two or more at a
+// time, never one: a single worker would only hand its blocks to the writer
+// that could have made them.
+struct Means {
+    bool text_tables = false;  // copy ready-made texts
+    int fill_threads = 1;      // threads filling the tables, this one included
+    int workers = 0;           // threads making blocks of lines; 0: this thread makes them all
+
+    friend bool operator==(const Means&, const Means&) = default;
+};
+
+// Returns whether means has lines made on worker threads.
+constexpr bool uses_workers(const Means& means) { return means.workers >= 2; }
+
 struct RunPlan {
     std::int64_t count = 0;  // objects to write, 0 when there are none
     // The first column whose range has a non-finite bound, where the run
     // ends with the Domain report; QUANTITY_COUNT when every bound is finite
     // or no object is written.
     std::size_t domain_column = QUANTITY_COUNT;
-    bool text_tables = false;
+    Means means;                // none at all when no line is written
     std::size_t slot_size = 0;  // of the text tables' entries, 0 without tables
-    int fill_threads = 1;  // threads filling the tables, this one included
-    int workers = 0;       // threads making blocks of lines; 0: this thread makes them all
     bool vector_entries = false;
 
     friend bool operator==(const RunPlan&, const RunPlan&) = default;

@@ -11,8 +11,6 @@
 namespace nubo {
 namespace {
 
-bool is_finite_range(QuantityRange range) { return std::isfinite(range.lo) && std::isfinite(range.hi); }
-
 // A column's value never decreases, or never increases, as the output r
 // grows: every step of the draw from r to the value rounds monotonically,
 // and so does the decimal text of the value (zero is always +0, so no

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <cstdint>
 #include <limits>
@@ -23,17 +27,182 @@ double draw_with(int r, float lo, float hi) {
     return draw_in_range(source, QuantityRange{lo, hi});
 }
 
-// The draw as first designed, step by step: the index truncated to a signed
-// 64-bit integer and wrapped to 16 bits. Narrow ranges must give exactly its
+// Exact arithmetic for the first design's draw, independent of both
+// extended types: a value is a sign and a magnitude N / 2^FRACTION_BITS,
+// N held in 32-bit limbs, and each step of the draw is done exactly and
+// then rounded to 64 significant bits as the x87 unit rounds (to nearest,
+// ties to even). Enough for the narrow ranges below: no bound is
+// subnormal, no value reaches 2^80, and no step's last kept bit lies below
+// 2^-100 (k / 100 for k >= 1 keeps bits down to about 2^-70).
+constexpr int FRACTION_BITS = 128;
+constexpr std::size_t LIMBS = 8;  // 256 bits: values below 2^128
+
+struct Exact {
+    bool negative = false;
+    std::array<std::uint32_t, LIMBS> n{};  // least significant limb first
+};
+
+bool is_zero(const Exact& x) {
+    for (const std::uint32_t limb : x.n)
+        if (limb != 0) return false;
+    return true;
+}
+
+int bit_length(const Exact& x) {
+    for (std::size_t i = LIMBS; i-- > 0;)
+        if (x.n[i] != 0) return static_cast<int>(32 * i + std::bit_width(x.n[i]));
+    return 0;
+}
+
+bool bit(const Exact& x, int b) { return ((x.n[static_cast<std::size_t>(b / 32)] >> (b % 32)) & 1u) != 0; }
+
+// Returns m * 2^shift, 0 <= shift, m below 2^64.
+Exact from_shifted(std::uint64_t m, int shift, bool negative) {
+    Exact x;
+    x.negative = negative;
+    for (int b = 0; b < 64; ++b)
+        if (((m >> b) & 1u) != 0) {
+            const int at = b + shift;
+            x.n[static_cast<std::size_t>(at / 32)] |= std::uint32_t{1} << (at % 32);
+        }
+    return x;
+}
+
+Exact exact_float(float f) {
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const auto field = static_cast<int>((bits >> 23) & 0xFFu);
+    const std::uint32_t fraction = bits & 0x7FFFFFu;
+    const bool negative = (bits >> 31) != 0;
+    if (field == 0 && fraction == 0) return Exact{negative, {}};
+    EXPECT_NE(field, 0) << "subnormal bound";
+    return from_shifted(fraction | 0x800000u, field - 150 + FRACTION_BITS, negative);
+}
+
+Exact exact_integer(std::int64_t k) {
+    const std::uint64_t magnitude = k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
+    return from_shifted(magnitude, FRACTION_BITS, k < 0);
+}
+
+int compare_magnitudes(const Exact& a, const Exact& b) {
+    for (std::size_t i = LIMBS; i-- > 0;)
+        if (a.n[i] != b.n[i]) return a.n[i] < b.n[i] ? -1 : 1;
+    return 0;
+}
+
+Exact sum(const Exact& a, const Exact& b) {
+    Exact x;
+    if (a.negative == b.negative) {
+        std::uint64_t carry = 0;
+        for (std::size_t i = 0; i < LIMBS; ++i) {
+            const std::uint64_t t = std::uint64_t{a.n[i]} + b.n[i] + carry;
+            x.n[i] = static_cast<std::uint32_t>(t);
+            carry = t >> 32;
+        }
+        x.negative = a.negative;
+        return x;
+    }
+    const bool a_larger = compare_magnitudes(a, b) >= 0;
+    const Exact& big = a_larger ? a : b;
+    const Exact& small = a_larger ? b : a;
+    std::uint64_t borrow = 0;
+    for (std::size_t i = 0; i < LIMBS; ++i) {
+        const std::uint64_t t = std::uint64_t{big.n[i]} - small.n[i] - borrow;
+        x.n[i] = static_cast<std::uint32_t>(t);
+        borrow = (t >> 32) != 0 ? 1 : 0;
+    }
+    // x - x is +0 when rounding to nearest.
+    x.negative = is_zero(x) ? false : big.negative;
+    return x;
+}
+
+Exact difference(const Exact& a, Exact b) {
+    b.negative = !b.negative;
+    return sum(a, b);
+}
+
+// Returns x * m, m an integer below 2^32 with its sign.
+Exact product(const Exact& x, std::int64_t m) {
+    const auto magnitude = static_cast<std::uint32_t>(m < 0 ? -m : m);
+    Exact p;
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < LIMBS; ++i) {
+        const std::uint64_t t = std::uint64_t{x.n[i]} * magnitude + carry;
+        p.n[i] = static_cast<std::uint32_t>(t);
+        carry = t >> 32;
+    }
+    EXPECT_EQ(carry, 0U);
+    p.negative = is_zero(p) ? false : x.negative != (m < 0);
+    return p;
+}
+
+// Returns x / d truncated at 2^-FRACTION_BITS, and whether anything was
+// cut off; d from 1 to 2^31.
+Exact quotient(const Exact& x, std::uint32_t d, bool& inexact) {
+    Exact q;
+    q.negative = x.negative;
+    std::uint64_t rest = 0;
+    for (std::size_t i = LIMBS; i-- > 0;) {
+        const std::uint64_t t = (rest << 32) | x.n[i];
+        q.n[i] = static_cast<std::uint32_t>(t / d);
+        rest = t % d;
+    }
+    inexact = rest != 0;
+    return q;
+}
+
+// Returns x rounded to bits significant bits, to nearest, ties to even;
+// sticky says x stands for a slightly larger magnitude (bits cut off).
+Exact rounded(Exact x, int bits, bool sticky = false) {
+    const int drop = bit_length(x) - bits;
+    if (drop <= 0) {
+        EXPECT_FALSE(sticky) << "a cut-off value left unrounded";
+        return x;
+    }
+    EXPECT_GT(drop, FRACTION_BITS - 100) << "bits kept below 2^-100";
+    const bool half = bit(x, drop - 1);
+    bool below = sticky;
+    for (int b = 0; b < drop - 1; ++b) below = below || bit(x, b);
+    for (int b = 0; b < drop; ++b) x.n[static_cast<std::size_t>(b / 32)] &= ~(std::uint32_t{1} << (b % 32));
+    if (half && (below || bit(x, drop))) x = sum(x, from_shifted(1, drop, x.negative));
+    return x;
+}
+
+Exact extended(const Exact& x) { return rounded(x, 64); }
+
+// Returns the integer part of x, toward zero; requires |x| < 2^63.
+std::int64_t truncated(const Exact& x) {
+    std::uint64_t whole = 0;
+    for (int b = FRACTION_BITS; b < FRACTION_BITS + 63; ++b)
+        if (bit(x, b)) whole |= std::uint64_t{1} << (b - FRACTION_BITS);
+    return x.negative ? -static_cast<std::int64_t>(whole) : static_cast<std::int64_t>(whole);
+}
+
+// Returns x, which has at most 53 significant bits, as a double.
+double to_double(const Exact& x) {
+    const int length = bit_length(x);
+    const int low = std::max(0, length - 64);
+    std::uint64_t top = 0;
+    for (int b = low; b < length; ++b)
+        if (bit(x, b)) top |= std::uint64_t{1} << (b - low);
+    const double magnitude = std::ldexp(static_cast<double>(top), low - FRACTION_BITS);
+    return x.negative ? -magnitude : magnitude;
+}
+
+// The draw as first designed, step by step, each step exact and then
+// rounded to the extended format: the index truncated to a signed 64-bit
+// integer and wrapped to 16 bits. Narrow ranges must give exactly its
 // values, bit for bit.
 double wrapped_index_draw(int r, float lo, float hi) {
-    const Extended t = (Extended(hi) - Extended(lo)) * Extended(100) + Extended(1);
-    Extended u = t * Extended(r);
-    u = u / Extended(32768);
-    // Narrow ranges keep u far below 2^53, so the double holds it exactly.
-    using Ops = ExtendedOps<Extended>;
-    const auto k = static_cast<std::int16_t>(static_cast<std::int64_t>(Ops::to_double(Ops::truncate(u))));
-    return Ops::to_double(Extended(k) / Extended(100) + Extended(lo));
+    const Exact width = extended(difference(exact_float(hi), exact_float(lo)));
+    const Exact t = extended(sum(extended(product(width, 100)), exact_integer(1)));
+    const Exact u = extended(product(t, r));
+    bool inexact = false;
+    const Exact scaled = quotient(u, 32768, inexact);  // a power of two: exact here
+    EXPECT_FALSE(inexact);
+    const auto k = static_cast<std::int16_t>(truncated(scaled));
+    const Exact hundredths = quotient(exact_integer(k), 100, inexact);
+    const Exact q = rounded(hundredths, 64, inexact);
+    return to_double(rounded(extended(sum(q, exact_float(lo))), 53));
 }
 
 TEST(Draw, RandomSourceFixtureYieldsTheChosenOutput) {
@@ -97,7 +266,6 @@ TEST(Draw, NarrowRangesMatchTheWrappedIndexDrawBitForBit) {
         }
     }
 }
-
 TEST(Draw, WideRangesStayInside) {
     // The wrapped index sent 0..1000 to -327.68..327.67 and ended the run on
     // widths above 9.2e16; every output must now land between the bounds.
@@ -212,12 +380,26 @@ TEST(Draw, ExactGridPointsGiveTheDrawByMultiplyAndShift) {
     }
 }
 
-TEST(Draw, DrawFromOutputConsumesNothing) {
-    for (const int r : {0, 4096, 32767}) {
-        SCOPED_TRACE(r);
-        const QuantityRange range{-3.5f, 12.25f};
-        const double drawn = draw_with(r, range.lo, range.hi);
-        EXPECT_EQ(draw_from_output(r, range), drawn);
+// draw_from_output depends on its output and range alone, and draw_in_range
+// takes exactly one step of its source, whatever the range, and gives the
+// value of that step's output.
+TEST(Draw, DrawInRangeTakesOneStepAndDrawFromOutputNone) {
+    const QuantityRange ranges[] = {{-3.5f, 12.25f}, {0, 0}, {200, -1e6f}, {0, 1e30f}, {0.1f, 6.875f}};
+    for (const std::uint32_t state : {0u, 1u, 0x7FFF0000u, 0xFFFFFFFFu, 0x12345678u}) {
+        for (const QuantityRange& range : ranges) {
+            SCOPED_TRACE(testing::describe(range.lo, range.hi, -1));
+            SCOPED_TRACE(state);
+            // The step and its output by their definition: bits 16 to 30 of
+            // state * 22695477 + 1 modulo 2^32.
+            const std::uint32_t stepped = state * 22695477u + 1u;
+            const int r = static_cast<int>((stepped >> 16) & 0x7FFF);
+            const double from_output = draw_from_output(r, range);
+            EXPECT_EQ(draw_from_output(r, range), from_output);
+            RandomSource source{state};
+            const double drawn = draw_in_range(source, range);
+            EXPECT_EQ(source.state, stepped);
+            EXPECT_EQ(std::memcmp(&drawn, &from_output, sizeof(double)), 0) << drawn << " and " << from_output;
+        }
     }
 }
 

@@ -68,6 +68,40 @@ TEST(ReadCount, DigitsBeyondInt64Saturate) {
     }
 }
 
+// Saturation starts exactly past int64_t's range, 2^63 - 1 up and -2^63
+// down, on both sides of each limit and with each last digit around it:
+// every text inside the range reads as its own value.
+TEST(ReadCount, SaturatesExactlyPastTheLimits) {
+    struct Case {
+        const char* text;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"9223372036854775799", INT64_LARGEST - 8},
+        {"9223372036854775800", INT64_LARGEST - 7},
+        {"9223372036854775806", INT64_LARGEST - 1},
+        {"9223372036854775807", INT64_LARGEST},
+        {"9223372036854775808", INT64_LARGEST},
+        {"9223372036854775809", INT64_LARGEST},
+        {"+9223372036854775806", INT64_LARGEST - 1},
+        {"00009223372036854775806", INT64_LARGEST - 1},
+        {"922337203685477580", 922337203685477580},
+        {"92233720368547758070", INT64_LARGEST},
+        {"-9223372036854775799", INT64_SMALLEST + 9},
+        {"-9223372036854775800", INT64_SMALLEST + 8},
+        {"-9223372036854775807", INT64_SMALLEST + 1},
+        {"-9223372036854775808", INT64_SMALLEST},
+        {"-9223372036854775809", INT64_SMALLEST},
+        {"-00009223372036854775807", INT64_SMALLEST + 1},
+        {"-922337203685477580", -922337203685477580},
+        {"-92233720368547758080", INT64_SMALLEST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_count(c.text), c.expected);
+    }
+}
+
 // Equal as stored: the same bits, so that -0 and 0 differ and NaN equals NaN.
 ::testing::AssertionResult same_float(float actual, float expected) {
     if (std::memcmp(&actual, &expected, sizeof(float)) == 0) return ::testing::AssertionSuccess();

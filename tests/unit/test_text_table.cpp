@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -7,6 +9,8 @@
 #include "format_text.hpp"
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
+#include "lines/copy_lines.hpp"
+#include "lines/line_plan.hpp"
 #include "lines/text_table.hpp"
 #include "workspace_fixture.hpp"
 
@@ -132,6 +136,101 @@ TEST(TextTable, RefusedWhenTheTextsDoNotFit) {
     EXPECT_EQ(table_slot_size(request), 0U);
     EXPECT_FALSE(build_text_tables(request, LARGE_SLOT_SIZE, 1, storage.workspace.tables, tables));
     EXPECT_EQ(tables.slot_size, 0U);
+}
+
+// Returns the slot size that texts of up to longest bytes take, as
+// table_slot_size promises it.
+std::size_t slot_for(std::size_t longest) {
+    if (longest <= SMALL_SLOT_SIZE) return SMALL_SLOT_SIZE;
+    return longest <= LARGE_SLOT_SIZE ? LARGE_SLOT_SIZE : 0;
+}
+
+// The slot size is decided from both ends of each range: the longest text
+// lies at the lower end (output 0) of some ranges and at the upper end
+// (output 32767) of others, reversed and negative ones included. The texts
+// at those ends are the exact model's (tests/e2e/oracle.py); each is long
+// enough to change the slot size on its own, 16 bytes being the small
+// slot's room and 32 the large one's.
+TEST(TextTable, SlotSizeLooksAtBothEndsOfEveryRange) {
+    struct Case {
+        const char* what;
+        QuantityRange x;
+        std::uint32_t longest_at;  // the output whose text is the longest
+        const char* longest;
+    };
+    constexpr std::uint32_t LOWER = 0;
+    constexpr std::uint32_t UPPER = RANDOM_OUTPUTS - 1;
+    const Case cases[] = {
+        {"lower end, negative", {-1e10f, 0}, LOWER, "-10000000000.00"},
+        {"upper end", {0, 1e11f}, UPPER, "99996946194.25"},
+        {"reversed, lower end", {1e11f, 0}, LOWER, "99999997952.00"},
+        {"reversed, upper end, negative", {0, -1e11f}, UPPER, "-99996946194.24"},
+        {"negative, lower end", {-1e11f, -1}, LOWER, "-99999997952.00"},
+        {"lower end, negative, too long", {-1e26f, 0}, LOWER, "-100000002537764290000000000.00"},
+        {"upper end, too long", {0, 2e26f}, UPPER, "199993901559748687000000000.00"},
+        {"reversed, lower end, too long", {1e26f, 0}, LOWER, "100000002537764290000000000.00"},
+        {"reversed, upper end, negative, too long", {0, -1e26f}, UPPER, "-99996950779874343700000000.00"},
+        {"short at both ends", {-2, -1}, LOWER, "-2.00"},
+    };
+    // Every other column's texts are short; the mass column's take
+    // "0.000000e+00 \t4" and the line end.
+    const std::size_t mass_piece = std::string_view("0.000000e+00 \t4").size() + LINE_END.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunRequest request{1000000, {}};
+        request.ranges.fill({0, 1});
+        request.ranges[0] = c.x;
+        // Column x's piece: its number, " \t" and the next column's " ".
+        const std::string piece = std::string(c.longest) + " \t ";
+        ASSERT_EQ(direct_piece(0, c.x, c.longest_at), piece);
+        EXPECT_EQ(table_slot_size(request), slot_for(std::max(piece.size(), mass_piece)));
+    }
+}
+
+// Returns the text of count lines of request from seed, drawn and
+// formatted value by value.
+std::string direct_lines(const RunRequest& request, std::uint16_t seed, std::int64_t count) {
+    std::string text(static_cast<std::size_t>(count) * MAX_LINE_CHARS, '\0');
+    RandomSource source = seed_random(seed);
+    const LinePlan plan = direct_plan(request);
+    text.resize(static_cast<std::size_t>(write_object_lines(plan, source, count, text.data()) - text.data()));
+    return text;
+}
+
+// However the room falls against the lines, the lines_fitting(plan, room)
+// lines that write_object_lines makes stay within room, although a copy
+// from a table moves a whole slot past its text. Every line here is as
+// long as the longest (every text of a range has one length), so only
+// slack kept for the last slot keeps the last copy inside.
+TEST(CopyLines, TheLinesThatFitStayWithinTheirRoom) {
+    RunRequest request{0, {}};
+    request.ranges.fill({0, 1});
+    request.ranges[QUANTITY_COUNT - 1] = {-2, -1};  // "-1.370000e+00 \t4": a large slot past 16 bytes
+    const MappedWorkspace storage;
+    const std::size_t slot_size = table_slot_size(request);
+    ASSERT_EQ(slot_size, LARGE_SLOT_SIZE);
+    const LinePlan plans[] = {direct_plan(request),
+                              tabulated_plan(request, slot_size, 1, storage.workspace.tables, false)};
+    ASSERT_EQ(plans[1].tables.slot_size, LARGE_SLOT_SIZE);
+    constexpr std::size_t GUARD = 2 * LARGE_SLOT_SIZE;
+    constexpr char UNTOUCHED = '#';
+    for (const LinePlan& plan : plans) {
+        SCOPED_TRACE(plan.tables.slot_size == 0 ? "drawn" : "copied");
+        for (const std::size_t lines : {std::size_t{1}, std::size_t{3}, std::size_t{100}}) {
+            for (std::size_t extra = 0; extra <= LARGE_SLOT_SIZE; ++extra) {
+                const std::size_t room = lines * plan.max_line + extra;
+                SCOPED_TRACE(::testing::Message() << "room " << room);
+                std::string buffer(room + GUARD, UNTOUCHED);
+                const std::int64_t count = lines_fitting(plan, room);
+                RandomSource source = seed_random(777);
+                const auto length =
+                    static_cast<std::size_t>(write_object_lines(plan, source, count, buffer.data()) - buffer.data());
+                ASSERT_LE(length, room);
+                EXPECT_EQ(buffer.substr(room), std::string(GUARD, UNTOUCHED));
+                EXPECT_EQ(buffer.substr(0, length), direct_lines(request, 777, count));
+            }
+        }
+    }
 }
 
 }  // namespace
