@@ -1,4 +1,4 @@
-# The steps of the long check scripts (tests/cross/run_cross.sh,
+# The steps of the long check scripts (.ci/run, tests/cross/run_cross.sh,
 # tests/windows/run_windows.sh), sourced by each from the top of the source
 # tree: a heading per step, and a command whose output goes to a log that is
 # shown only when it fails, so that a passing run stays a page long.
