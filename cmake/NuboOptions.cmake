@@ -22,12 +22,14 @@ endif()
 set(NUBO_WARNINGS_AS_ERRORS $<$<BOOL:${NUBO_WERROR}>:-Werror>)
 
 # The arithmetic is what the code says, with no contraction into fused
-# operations.
+# operations. A section per function and object lets the executables' link
+# drop what nothing calls (cmake/NuboStaticRuntime.cmake).
 add_library(nubo_options INTERFACE)
 target_compile_features(nubo_options INTERFACE cxx_std_20)
 target_compile_options(nubo_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -ffp-contract=off
+  -ffunction-sections -fdata-sections
   ${NUBO_WARNINGS_AS_ERRORS})
 if(NUBO_SANITIZE)
   target_compile_options(nubo_options INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
