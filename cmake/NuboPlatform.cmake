@@ -18,11 +18,22 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND NOT NUBO_PORTABLE
   set(NUBO_ON_X86_64 ON)
 endif()
 find_package(Threads REQUIRED)
+# NUBO_OTHER_PROCESSOR builds x86-64 as any processor without the x86
+# pieces is built (the vector finder at the base instruction set, the
+# portable float control, and the software extended type from
+# cmake/NuboOptions.cmake), to time on x86-64 what the others run.
+set(NUBO_X86_PIECES ON)
+if(NUBO_OTHER_PROCESSOR OR NUBO_PORTABLE_FALLBACKS)
+  set(NUBO_X86_PIECES OFF)
+  set(NUBO_ON_X86_64 OFF)
+endif()
+# The vector finder on every processor, written once (entry_lanes.hpp); on
+# x86-64 also in AVX2, taken where the processor has it.
 set(NUBO_PLATFORM_SOURCES src/platform/entry_finder_scalar.cpp)
 if(NUBO_ON_X86_64)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_x86_64.cpp)
 else()
-  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_portable.cpp)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_vector.cpp)
 endif()
 if(NUBO_ON_LINUX)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_linux.cpp src/platform/pipe_linux.cpp
@@ -51,7 +62,7 @@ else()
        src/platform/processors_portable.cpp src/platform/stack_portable.cpp src/platform/thread_wait_portable.cpp)
 endif()
 # The x87 control word wherever the processor is x86, 32 or 64 bits.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$" AND NOT NUBO_PORTABLE_FALLBACKS)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$" AND NUBO_X86_PIECES)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_x87.cpp)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_portable.cpp)
