@@ -11,8 +11,9 @@
 // These definitions take their place when the executable is linked, before
 // the archive is searched. A throw ends the process with abort(), which is
 // what an uncaught one does anyway, only without the report naming its type.
-// The executables alone are linked with this file; the tests, which catch
-// exceptions, keep the runtime's own.
+// The executables alone are linked with this file, and only where nothing
+// of nubo's catches: the tests and the portable threads (which catch
+// std::thread's failure to start) keep the runtime's own.
 #include <cstddef>
 #include <cstdlib>
 
