@@ -28,10 +28,13 @@ if(NUBO_OTHER_PROCESSOR OR NUBO_PORTABLE_FALLBACKS)
   set(NUBO_ON_X86_64 OFF)
 endif()
 # The vector finder on every processor, written once (entry_lanes.hpp); on
-# x86-64 also in AVX2, taken where the processor has it.
+# x86-64 also in AVX2 and on ARMv7 Linux in NEON, each taken where the
+# processor has it.
 set(NUBO_PLATFORM_SOURCES src/platform/entry_finder_scalar.cpp)
 if(NUBO_ON_X86_64)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_x86_64.cpp)
+elseif(NUBO_ON_LINUX AND CMAKE_SYSTEM_PROCESSOR MATCHES "^armv7")
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_arm.cpp)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_vector.cpp)
 endif()
