@@ -1,13 +1,16 @@
 """The figures of the benchmarks: each comparison of nubo with cat, with
-the printf build or with an empty program, timed in interleaved pairs and
-judged against its goal, and the table they are printed in.
+the printf build, the C printf port, an empty program or another build of
+nubo, timed in interleaved pairs and judged against its goal, and the
+table they are printed in.
 """
 
+import os
 import statistics
+import subprocess
 
 from argument_sets import WORKLOAD_ARGS, WORKLOAD_RANGES
-from nubo_runs import make_args
-from timing import (bootstrap_interval, describe_times, difference_of_medians_ms, interleave,
+from nubo_runs import frozen_clock_env, make_args
+from timing import (MeasureError, bootstrap_interval, describe_times, difference_of_medians_ms, interleave,
                     pairs_for, ratio_of_medians)
 
 # Goals, as the figures are printed.
@@ -17,7 +20,7 @@ SPEEDUP_GOAL = 50.0      # printf build over nubo, at least
 MEMORY_GROWTH_GOAL = 256  # KiB from 10^5 to 10^7 objects, at most
 MEMORY_PEAK_GOAL = 16 * 1024  # KiB at 10^7 objects, below
 SMALL_GOAL_MS = 0.2      # nubo minus printf build at 10 objects, at most
-STARTUP_GOAL = 1.25      # nubo at 10 objects over an empty C program, at most
+STARTUP_GOAL = 1.05      # nubo at 10 objects over an empty C program, at most
 SIZES_GOAL = 1.0         # nubo over printf build at every count of SIZES_COUNTS, at most
 
 MEMORY_SMALL_COUNT = 10 ** 5
@@ -156,16 +159,19 @@ def measure_startup(runner, nubo, empty, pairs, figures):
                   "goal <= %.2f" % STARTUP_GOAL, lambda x: x <= STARTUP_GOAL)
 
 
-def compare_at_counts(runner, figures, number, name, a, b, counts, seconds, unit_format, goal, goal_format):
+def compare_at_counts(runner, figures, number, name, a, b, counts, seconds, unit_format, goal, goal_format,
+                      min_pairs=1):
     """Figure number: program a against program b, each (label, path), on
     the workload's ranges at every count of counts, paired, each count in
-    about seconds; a ratio of at most goal meets it."""
+    about seconds but in no fewer than min_pairs pairs; a ratio of at most
+    goal meets it."""
     (label_a, path_a), (label_b, path_b) = a, b
     for count in counts:
         args = make_args(count, WORKLOAD_RANGES)
         probe = runner.time_alone([path_a] + args) + runner.time_alone([path_b] + args)
         compare_alone(runner, figures, number, name, ("%s %d" % (label_a, count), [path_a] + args),
-                      ("%s %d" % (label_b, count), [path_b] + args), pairs_for(probe, seconds),
+                      ("%s %d" % (label_b, count), [path_b] + args),
+                      max(min_pairs, pairs_for(probe, seconds)),
                       unit_format % count, ("goal <= " + goal_format) % goal, lambda x: x <= goal)
 
 
@@ -186,3 +192,75 @@ def measure_software(runner, nubo, software, scale, figures):
     nubo, whole runs at SOFTWARE_COUNTS objects, paired."""
     compare_at_counts(runner, figures, 10, "software", ("software extended", software), ("nubo", nubo),
                       SOFTWARE_COUNTS, SOFTWARE_SECONDS * scale, "x nubo at %7d", SOFTWARE_GOAL, "%.2f")
+
+
+PORT_GOAL = 1.0         # nubo over the C printf port at every count of PORT_COUNTS, at most
+PORT_COUNTS = (1, 10, 100, 300, 1000, 10 ** 4)
+PORT_SECONDS = 4.0
+# Start-up differences of a few per cent need many pairs to stand out of a
+# shared machine's noise.
+PORT_MIN_PAIRS = 60
+
+
+# The port is a fair yardstick only while it writes nubo's table: checked
+# at these seeds, on the timed ranges, before it is timed.
+PORT_CHECK_SEEDS = (0, 1, 12345, 65535)
+PORT_CHECK_COUNT = 10 ** 4
+
+
+def check_port(nubo, port, clock_lib):
+    """Raises MeasureError unless the port writes nubo's table on the
+    workload's ranges under the frozen clock."""
+    args = make_args(PORT_CHECK_COUNT, WORKLOAD_RANGES)
+    for seed in PORT_CHECK_SEEDS:
+        env = frozen_clock_env(clock_lib, seed=seed)
+        tables = [subprocess.run([program] + args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 check=True).stdout for program in (nubo, port)]
+        if tables[0] != tables[1] or not tables[0]:
+            raise MeasureError("the C printf port does not write nubo's table at seed %d" % seed)
+
+
+def measure_port(runner, nubo, port, clock_lib, scale, figures):
+    """12: `port`, nubo against the generator written as a 20-line C program
+    with printf, linked the default way: what a script that starts nubo once
+    per small table pays for it."""
+    check_port(nubo, port, clock_lib)
+    compare_at_counts(runner, figures, 12, "port", ("nubo", nubo), ("C printf port", port), PORT_COUNTS,
+                      PORT_SECONDS * scale, "x C printf port at %5d", PORT_GOAL, "%.1f",
+                      min_pairs=PORT_MIN_PAIRS)
+
+
+OTHER_GOAL = 1.10       # other-processor build over nubo, at every count and core count, at most
+OTHER_COUNTS = (10 ** 5, 10 ** 6)
+OTHER_CORES = (1, 2)
+PORTABLE_GOAL = 1.15    # portable-fallbacks build over nubo at every count of PORTABLE_COUNTS, at most
+PORTABLE_COUNTS = (1000, 10 ** 5, 10 ** 6)
+VARIANT_SECONDS = 6.0
+
+
+def measure_other(runner, nubo, other, scale, figures):
+    """13: `other`, nubo built as the processors without the x86 pieces
+    build it (NUBO_OTHER_PROCESSOR=ON), against nubo, on one core and on two
+    of those the sitting may use, as the small boards that run those
+    processors have; the sitting's processors are given back after."""
+    allowed = sorted(os.sched_getaffinity(0))
+    try:
+        for cores in OTHER_CORES:
+            if len(allowed) < cores:
+                figures.add_skip(13, "other", "%d cores: only %d usable" % (cores, len(allowed)))
+                continue
+            os.sched_setaffinity(0, allowed[:cores])
+            compare_at_counts(runner, figures, 13, "other", ("other processor", other), ("nubo", nubo),
+                              OTHER_COUNTS, VARIANT_SECONDS * scale,
+                              "x nubo at %%7d, %d core%s" % (cores, "" if cores == 1 else "s"),
+                              OTHER_GOAL, "%.2f")
+    finally:
+        os.sched_setaffinity(0, allowed)
+
+
+def measure_portable(runner, nubo, portable, scale, figures):
+    """14: `portable`, nubo built from every portable fallback
+    (NUBO_PORTABLE_FALLBACKS=ON), as on a system nubo does not know,
+    against nubo."""
+    compare_at_counts(runner, figures, 14, "portable", ("portable fallbacks", portable), ("nubo", nubo),
+                      PORTABLE_COUNTS, VARIANT_SECONDS * scale, "x nubo at %7d", PORTABLE_GOAL, "%.2f")

@@ -32,6 +32,17 @@ own build directory, then, in one sitting:
  11 draw      one value drawn in the integer extended type against the x87
               unit, from nubo_micro (built in BUILD_DIR when Google Benchmark
               is installed), each benchmark a process of its own, paired
+ 12 port      nubo against nubo_printf_port (bench/printf_port.c, the
+              generator as a 20-line C program with printf, linked the
+              default way) at 1, 10, 100, 300, 1000 and 10^4 objects,
+              >/dev/null, at least 60 pairs each: start-up
+ 13 other     nubo built as the processors without the x86 pieces build it
+              (NUBO_OTHER_PROCESSOR=ON, in BUILD_DIR-other; --other PATH
+              measures that build instead) against nubo, at 10^5 and 10^6
+              objects, on one core and on two
+ 14 portable  nubo built from every portable fallback
+              (NUBO_PORTABLE_FALLBACKS=ON, in BUILD_DIR-portable; --portable
+              PATH) against nubo, at 10^3, 10^5 and 10^6 objects
 
 --cpus LIST pins the benchmark, and so every process it starts, to those
 processors (as taskset -c LIST would), for the figures of a small machine.
@@ -45,7 +56,7 @@ spawned directly, without a shell.
 
 This file is the command line and the sitting; the pieces are beside it:
 timing.py (spawning, timing, the statistics), figures.py (the comparisons
-1-5, 7, 8 and 10 and the table of figures), pictures.py (9, the curve),
+1-5, 7, 8, 10 and 12-14 and the table of figures), pictures.py (9, the curve),
 printf_identity.py (6) and draw_figure.py (11); the argument sets and how
 nubo is run are shared with the tests in harness/.
 
@@ -75,8 +86,9 @@ from argument_sets import WORKLOAD_ARGS, WORKLOAD_COUNT  # noqa: E402
 from build_steps import BUILD_JOBS, run_build_steps  # noqa: E402
 from draw_figure import measure_draw  # noqa: E402
 from figures import (MEMORY_LARGE_COUNT, QUICK_MEMORY_LARGE_COUNT, Figures,  # noqa: E402
-                     measure_devnull, measure_memory, measure_pipe, measure_small,
-                     measure_sizes, measure_software, measure_speedup, measure_startup)
+                     measure_devnull, measure_memory, measure_other, measure_pipe, measure_port,
+                     measure_portable, measure_small, measure_sizes, measure_software,
+                     measure_speedup, measure_startup)
 from nubo_runs import occupy_standard_streams  # noqa: E402
 from pictures import measure_curve  # noqa: E402
 from printf_identity import check_identity  # noqa: E402
@@ -91,7 +103,7 @@ QUICK_RUNS = 3
 SMALL_PAIRS_PER_RUN = 40  # the 10-object runs take about a millisecond
 
 TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup", "sizes", "curve", "software",
-           "draw")
+           "draw", "port", "other", "portable")
 
 
 # ---------------------------------------------------------------------------
@@ -100,14 +112,14 @@ TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup
 
 def build(build_dir, werror=False):
     """Configures and builds Release into build_dir, with warnings as errors
-    if werror; returns the paths of nubo, nubo_reference and the frozen
-    clock library."""
+    if werror; returns the paths of nubo, nubo_reference, the frozen clock
+    library, the empty C program and the C printf port."""
     steps = [
         ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
          "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON",
          "-DNUBO_WERROR=%s" % ("ON" if werror else "OFF")],
         ["cmake", "--build", build_dir, "-j", BUILD_JOBS, "--target", "nubo", "nubo_reference",
-         "nubo_frozen_clock", "nubo_empty_program"],
+         "nubo_frozen_clock", "nubo_empty_program", "nubo_printf_port"],
     ]
     status = run_build_steps(steps)
     if status != 0:
@@ -115,24 +127,35 @@ def build(build_dir, werror=False):
     return (os.path.join(build_dir, "nubo"),
             os.path.join(build_dir, "bench", "nubo_reference"),
             os.path.join(build_dir, "tests", "clock", "libnubo_frozen_clock.so"),
-            os.path.join(build_dir, "bench", "nubo_empty_program"))
+            os.path.join(build_dir, "bench", "nubo_empty_program"),
+            os.path.join(build_dir, "bench", "nubo_printf_port"))
 
 
-def build_software(build_dir, werror=False):
-    """For figure 10: builds nubo with NUBO_SOFTWARE_EXTENDED=ON, the one
-    piece taken from its fallback, in build_dir + "-software"; returns its
-    path."""
-    software_dir = build_dir.rstrip("/") + "-software"
+# The other builds of nubo that figures time against nubo, by the figure's
+# name (also their folder's suffix): the option that makes each, and what to
+# call it.
+VARIANTS = {
+    "software": ("NUBO_SOFTWARE_EXTENDED", "the software extended build"),
+    "other": ("NUBO_OTHER_PROCESSOR", "the other-processor build"),
+    "portable": ("NUBO_PORTABLE_FALLBACKS", "the portable-fallbacks build"),
+}
+
+
+def build_variant(build_dir, name, werror=False):
+    """For figures 10, 13 and 14: builds nubo with the option of
+    VARIANTS[name] on, in build_dir + "-" + name; returns its path."""
+    option, what = VARIANTS[name]
+    variant_dir = build_dir.rstrip("/") + "-" + name
     steps = [
-        ["cmake", "-S", REPO_ROOT, "-B", software_dir, "-DCMAKE_BUILD_TYPE=Release",
-         "-DBUILD_TESTING=OFF", "-DNUBO_SOFTWARE_EXTENDED=ON",
+        ["cmake", "-S", REPO_ROOT, "-B", variant_dir, "-DCMAKE_BUILD_TYPE=Release",
+         "-DBUILD_TESTING=OFF", "-D%s=ON" % option,
          "-DNUBO_WERROR=%s" % ("ON" if werror else "OFF")],
-        ["cmake", "--build", software_dir, "-j", BUILD_JOBS, "--target", "nubo"],
+        ["cmake", "--build", variant_dir, "-j", BUILD_JOBS, "--target", "nubo"],
     ]
     status = run_build_steps(steps, indent="    ")
     if status != 0:
-        raise MeasureError("the software extended build failed (status %d)" % status)
-    return os.path.join(software_dir, "nubo")
+        raise MeasureError("%s failed (status %d)" % (what, status))
+    return os.path.join(variant_dir, "nubo")
 
 
 # ---------------------------------------------------------------------------
@@ -187,6 +210,11 @@ def parse_arguments():
                                        "for instance 0,1 for the figures of a two-core machine")
     parser.add_argument("--software", help="for figure 10, measure this nubo built with "
                                            "NUBO_SOFTWARE_EXTENDED=ON instead of building one")
+    parser.add_argument("--other", help="for figure 13, measure this nubo built with "
+                                        "NUBO_OTHER_PROCESSOR=ON instead of building one")
+    parser.add_argument("--portable", help="for figure 14, measure this nubo built with "
+                                           "NUBO_PORTABLE_FALLBACKS=ON instead of building one")
+    parser.add_argument("--port", help="time this C printf port for figure 12 instead of building one")
     parser.add_argument("--curve-png", default=None,
                         help="where the curve's picture goes (default cost_curve.png in the "
                              "build directory)")
@@ -223,13 +251,13 @@ def parse_cpu_list(parser, text):
 def main():
     occupy_standard_streams()
     options = parse_arguments()
-    given = (options.nubo, options.reference, options.clock_lib, options.empty)
+    given = (options.nubo, options.reference, options.clock_lib, options.empty, options.port)
     if None in given:
         built = build(options.build_dir, options.werror)
         given = tuple(path or made for path, made in zip(given, built))
-    nubo, reference, clock_lib, empty = map(os.path.abspath, given)
+    nubo, reference, clock_lib, empty, port = map(os.path.abspath, given)
     cat = shutil.which("cat")
-    for path in (nubo, reference, cat, empty):
+    for path in (nubo, reference, cat, empty, port):
         if path is None or not os.access(path, os.X_OK):
             raise SystemExit("not an executable: %s" % path)
     if options.cpus is not None:
@@ -274,12 +302,24 @@ def main():
                 if "curve" in timed:
                     measure_curve(runner, nubo, reference, cat, directory, os.path.abspath(options.curve_png),
                                   scale, figures)
-                if "software" in timed:
-                    print("10 software: nubo with the software extended arithmetic  vs  nubo, >/dev/null",
-                          flush=True)
-                    software = (os.path.abspath(options.software) if options.software
-                                else build_software(os.path.abspath(options.build_dir), options.werror))
-                    measure_software(runner, nubo, software, scale, figures)
+                if "port" in timed:
+                    print("12 port: nubo N objects  vs  the C printf port N objects, >/dev/null", flush=True)
+                    measure_port(runner, nubo, port, clock_lib, scale, figures)
+                variants = (
+                    ("software", "10 software: nubo with the software extended arithmetic  vs  nubo",
+                     options.software, measure_software),
+                    ("other", "13 other: nubo built as the other processors build it  vs  nubo",
+                     options.other, measure_other),
+                    ("portable", "14 portable: nubo from every portable fallback  vs  nubo",
+                     options.portable, measure_portable),
+                )
+                for name, title, path, measure in variants:
+                    if name not in timed:
+                        continue
+                    print(title + ", >/dev/null", flush=True)
+                    variant = (os.path.abspath(path) if path
+                               else build_variant(os.path.abspath(options.build_dir), name, options.werror))
+                    measure(runner, nubo, variant, scale, figures)
     except MeasureError as error:
         figures.show()
         print("error: %s" % error)

@@ -15,10 +15,10 @@ if(WIN32 AND NOT NUBO_PORTABLE_FALLBACKS)
 endif()
 # The processor as the compiler targets it, asked of the header that the
 # sources ask (src/platform/processor.hpp): NUBO_PROCESSOR_IS_X86 (32 or 64
-# bits) and NUBO_PROCESSOR_IS_X86_64.
+# bits), NUBO_PROCESSOR_IS_X86_64 and NUBO_PROCESSOR_IS_ARMV7.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_INCLUDES ${PROJECT_SOURCE_DIR}/src)
-foreach(fact IN ITEMS X86 X86_64)
+foreach(fact IN ITEMS X86 X86_64 ARMV7)
   check_cxx_source_compiles("#include \"platform/processor.hpp\"
 #if !NUBO_PROCESSOR_${fact}
 #error another processor
@@ -31,11 +31,25 @@ if(NUBO_PROCESSOR_IS_X86_64 AND NOT NUBO_PORTABLE_FALLBACKS)
   set(NUBO_ON_X86_64 ON)
 endif()
 find_package(Threads REQUIRED)
+# NUBO_OTHER_PROCESSOR builds x86-64 as any processor without the x86
+# pieces is built (the vector finder at the base instruction set, the
+# portable float control, and the software extended type from
+# cmake/NuboOptions.cmake), to time on x86-64 what the others run.
+set(NUBO_X86_PIECES ON)
+if(NUBO_OTHER_PROCESSOR OR NUBO_PORTABLE_FALLBACKS)
+  set(NUBO_X86_PIECES OFF)
+  set(NUBO_ON_X86_64 OFF)
+endif()
+# The vector finder on every processor, written once (entry_lanes.hpp); on
+# x86-64 also in AVX2 and on ARMv7 Linux in NEON, each taken where the
+# processor has it.
 set(NUBO_PLATFORM_SOURCES src/platform/entry_finder_scalar.cpp)
 if(NUBO_ON_X86_64)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_x86_64.cpp)
+elseif(NUBO_ON_LINUX AND NUBO_PROCESSOR_IS_ARMV7)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_arm.cpp)
 else()
-  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_portable.cpp)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_vector.cpp)
 endif()
 if(NUBO_ON_LINUX)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_linux.cpp src/platform/pipe_linux.cpp
@@ -64,7 +78,7 @@ else()
        src/platform/processors_portable.cpp src/platform/stack_portable.cpp src/platform/thread_wait_portable.cpp)
 endif()
 # The x87 control word wherever the processor is x86, 32 or 64 bits.
-if(NUBO_PROCESSOR_IS_X86 AND NOT NUBO_PORTABLE_FALLBACKS)
+if(NUBO_PROCESSOR_IS_X86 AND NUBO_X86_PIECES)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_x87.cpp)
 else()
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/float_control_portable.cpp)

@@ -60,4 +60,19 @@ add_library(nubo_static_runtime INTERFACE)
 if(NUBO_LINK_STATIC_RUNTIME AND NOT NUBO_SANITIZED)
   target_link_options(nubo_static_runtime INTERFACE ${NUBO_STATIC_RUNTIME_OPTIONS})
   target_link_libraries(nubo_static_runtime INTERFACE ${NUBO_STATIC_RUNTIME_LIBRARIES})
+  # On ELF systems the runtime's exception pool and verbose terminate
+  # handler are left out (src/platform/static_runtime_gnu.cpp): a start
+  # without them loads a smaller binary and binds fewer symbols. Not with
+  # the portable threads, which catch std::thread's failure to start one.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT "src/platform/threads_portable.cpp" IN_LIST NUBO_PLATFORM_SOURCES)
+    target_sources(nubo_static_runtime INTERFACE ${PROJECT_SOURCE_DIR}/src/platform/static_runtime_gnu.cpp)
+  endif()
+endif()
+# Sections nothing reaches are dropped from the executables, the runtime's
+# included (nubo_options compiles every function and object into a section
+# of its own): what is never mapped need not be faulted in or relocated.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:--gc-sections" NUBO_HAS_GC_SECTIONS)
+if(NUBO_HAS_GC_SECTIONS)
+  target_link_options(nubo_static_runtime INTERFACE "LINKER:--gc-sections")
 endif()

@@ -1,7 +1,8 @@
 // Finding the table entries of a run of objects: for every object, eight
-// lanes of the same small integer map of one 32-bit state. With AVX2 the
-// eight lanes are one vector operation; elsewhere a scalar loop gives the
-// same integers.
+// lanes of the same small integer map of one 32-bit state. The vector finder
+// does the eight lanes at once on every processor (entry_lanes.hpp, in AVX2
+// on x86-64 where the processor has it); a scalar loop gives the same
+// integers.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +28,8 @@ struct EntryKeys {
     unsigned entry_shift;
 };
 
-// Returns whether this processor runs the vector finder.
+// Returns whether the build has the vector finder: every build whose
+// compiler has GCC's vector extension.
 bool has_vector_entry_finder();
 
 // Writes the entries of count objects, the first at state, to
@@ -37,7 +39,8 @@ bool has_vector_entry_finder();
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector);
 
-// The scalar finder, which every build has.
+// The scalar finder, which every build has: the definition the vector one
+// is checked against, and its stand-in for other compilers.
 std::uint32_t find_entries_scalar(const EntryKeys& keys, std::uint32_t state, std::size_t count,
                                   std::uint32_t* entries);
 

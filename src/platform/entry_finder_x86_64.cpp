@@ -1,31 +1,23 @@
-// AVX2 where the processor has it, checked once at run time, so that one
-// binary serves every x86-64 processor.
-#include "platform/entry_finder.hpp"
-
+// The vector finder twice on x86-64: in AVX2 where the processor has it,
+// checked once at run time so that one binary serves every x86-64
+// processor, and in the SSE2 every one has.
+#include <atomic>
 #include <cpuid.h>
-#include <immintrin.h>
+
+#include "platform/entry_finder.hpp"
+#include "platform/entry_lanes.hpp"
 
 namespace nubo {
 namespace {
 
 __attribute__((target("avx2"))) std::uint32_t find_entries_avx2(const EntryKeys& keys, std::uint32_t state,
                                                                 std::size_t count, std::uint32_t* entries) {
-    static_assert(ENTRY_LANES == 8, "one AVX2 vector holds the eight lanes");
-    const __m256i jump_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys.jump_multipliers));
-    const __m256i jump_increment = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys.jump_increments));
-    const __m256i entry_multiplier = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keys.entry_multipliers));
-    const __m256i output_mask = _mm256_set1_epi32(static_cast<int>(keys.output_mask));
-    const __m128i output_shift = _mm_cvtsi32_si128(static_cast<int>(keys.output_shift));
-    const __m128i entry_shift = _mm_cvtsi32_si128(static_cast<int>(keys.entry_shift));
-    for (std::size_t i = 0; i < count; ++i) {
-        const __m256i states = _mm256_add_epi32(
-            _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int>(state)), jump_multiplier), jump_increment);
-        const __m256i outputs = _mm256_and_si256(_mm256_srl_epi32(states, output_shift), output_mask);
-        const __m256i found = _mm256_srl_epi32(_mm256_mullo_epi32(outputs, entry_multiplier), entry_shift);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries + ENTRY_LANES * i), found);
-        state = state * keys.step_multiplier + keys.step_increment;
-    }
-    return state;
+    return find_entries_in_lanes(keys, state, count, entries);
+}
+
+std::uint32_t find_entries_sse2(const EntryKeys& keys, std::uint32_t state, std::size_t count,
+                                std::uint32_t* entries) {
+    return find_entries_in_lanes(keys, state, count, entries);
 }
 
 // The processor has AVX2 and the system saves the vector registers. Asked
@@ -46,16 +38,30 @@ bool processor_runs_avx2() {
     return (b & avx2) != 0;
 }
 
+// The answer, asked once. Threads that ask at the same time each get the
+// same answer and store it alike, so a plain atomic does, with no guard
+// (and none of the runtime's guard machinery linked in for it).
+enum : int { AVX2_UNKNOWN = -1 };
+std::atomic<int> avx2_answer{AVX2_UNKNOWN};
+
+bool runs_avx2() {
+    int answer = avx2_answer.load(std::memory_order_relaxed);
+    if (answer == AVX2_UNKNOWN) {
+        answer = processor_runs_avx2() ? 1 : 0;
+        avx2_answer.store(answer, std::memory_order_relaxed);
+    }
+    return answer == 1;
+}
+
 }  // namespace
 
-bool has_vector_entry_finder() {
-    static const bool answer = processor_runs_avx2();
-    return answer;
-}
+bool has_vector_entry_finder() { return true; }
 
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
-    return vector && has_vector_entry_finder() ? find_entries_avx2(keys, state, count, entries) : find_entries_scalar(keys, state, count, entries);
+    if (!vector) return find_entries_scalar(keys, state, count, entries);
+    return runs_avx2() ? find_entries_avx2(keys, state, count, entries)
+                       : find_entries_sse2(keys, state, count, entries);
 }
 
 }  // namespace nubo

@@ -26,3 +26,12 @@
 #else
 #define NUBO_PROCESSOR_AARCH64 0
 #endif
+
+// 32-bit ARM from ARMv7 on (armhf): a NEON entry finder, chosen at run time,
+// since the base instruction set that Debian builds for leaves NEON out.
+// armel's ARMv5 has no NEON at all.
+#if defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7
+#define NUBO_PROCESSOR_ARMV7 1
+#else
+#define NUBO_PROCESSOR_ARMV7 0
+#endif
