@@ -46,15 +46,25 @@ USAGE = (
     b"nubo-seed: which seed made a table of nubo's, and the table of any seed\n"
     b"Usage: nubo-seed of FILE NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
     b"       nubo-seed table SEED NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
+    b"       nubo-seed apart K NOBJ\n"
+    b"       nubo-seed overlap S T NOBJ\n"
     b"  of     prints each seed (0 to 65535) whose table with these arguments\n"
     b"         begins with every whole line of FILE (- for standard input): the\n"
     b"         seed, a clock reading with that seed, and the faketime command\n"
     b"         that makes nubo write the table again\n"
     b"  table  writes the table of SEED with these arguments, byte for byte what\n"
     b"         nubo writes at a clock reading whose low 16 bits are SEED\n"
+    b"  apart  prints K seeds whose tables of NOBJ objects pairwise share no\n"
+    b"         draw, each with its position on the generator's cycle of 2^31\n"
+    b"         draws; status 1 and the largest such K when K is more\n"
+    b"  overlap\n"
+    b"         says how many draws the tables of NOBJ objects of seeds S and T\n"
+    b"         share, and where one begins inside the other; status 1 if any\n"
     b"NOBJ x0 ... m1 are nubo's fifteen arguments, read as nubo reads them.\n"
     b"Exit status: 0 found or written, 1 no seed matches or a write error,\n"
-    b"2 a bad SEED or FILE, 3 nubo's arithmetic error.\n"
+    b"2 a bad SEED or FILE, 3 nubo's arithmetic error; apart and overlap:\n"
+    b"0 listed or none shared, 1 too few or some shared, 2 a bad argument,\n"
+    b"4 a write error.\n"
 )
 
 UNIT = ("0", "1")
@@ -600,7 +610,10 @@ class Usage(SeedTestCase):
     def test_anything_else_prints_the_usage(self):
         args = make_args(3, WORKLOAD)
         cases = [[], ["of"], ["table"], ["--help"], ["of", "-"] + args[:14], ["table", "1"] + args + ["1"],
-                 ["seed", "1"] + args, ["OF", "-"] + args, ["Table", "1"] + args, args]
+                 ["seed", "1"] + args, ["OF", "-"] + args, ["Table", "1"] + args, args,
+                 ["apart"], ["apart", "2"], ["apart", "2", "10", "10"], ["Apart", "2", "10"],
+                 ["overlap", "1", "2"], ["overlap", "1", "2", "3", "4"], ["apart", "2", "3", "4"],
+                 ["overlap", "2", "10"]]
         for argv in cases:
             with self.subTest(argv=argv[:4], arguments=len(argv)):
                 self.assertEqual(outcome(run_seed(argv)), (USAGE, b"", 0))
