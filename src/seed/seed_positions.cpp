@@ -33,11 +33,13 @@ std::uint32_t cycle_position(std::uint32_t state) {
     std::uint32_t at = 0;
     std::uint32_t steps = 0;
     for (int b = 0; b < OUTPUT_PERIOD_BITS; ++b) {
-        const std::uint32_t bit = std::uint32_t{1} << b;
-        if (((at ^ state) & bit) != 0) {
-            at = apply_jump(POWER_JUMPS[static_cast<std::size_t>(b)], at);
-            steps |= bit;
-        }
+        // Chosen by a mask, not a branch: the bits of the steps are as good
+        // as random, and a mispredicted branch on each of them was most of
+        // the time apart takes.
+        const std::uint32_t take = 0U - (((at ^ state) >> b) & 1U);
+        const std::uint32_t jumped = apply_jump(POWER_JUMPS[static_cast<std::size_t>(b)], at);
+        at = (jumped & take) | (at & ~take);
+        steps |= take & (std::uint32_t{1} << b);
     }
     assert(((at ^ state) & OUTPUT_STATE_MASK) == 0);
     return steps;
@@ -50,12 +52,15 @@ std::int64_t table_draws(std::int64_t count) {
 }
 
 void find_seed_positions(SeedPositions& positions) {
+    // Sorted as one key each, position above seed, rather than through an
+    // index: positions are distinct, so the seed only rides along.
+    static std::uint64_t keys[SEED_COUNT];
     for (std::size_t seed = 0; seed < SEED_COUNT; ++seed) {
         positions.position[seed] = cycle_position(static_cast<std::uint32_t>(seed));
-        positions.by_position[seed] = static_cast<std::uint16_t>(seed);
+        keys[seed] = std::uint64_t{positions.position[seed]} << 16 | seed;
     }
-    std::sort(std::begin(positions.by_position), std::end(positions.by_position),
-              [&](std::uint16_t a, std::uint16_t b) { return positions.position[a] < positions.position[b]; });
+    std::sort(std::begin(keys), std::end(keys));
+    for (std::size_t i = 0; i < SEED_COUNT; ++i) positions.by_position[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
 }
 
 // With d the distance from first's position on to second's, the second
