@@ -288,7 +288,6 @@ int run_of(const char* const* argv) {
     return exit_code(SeedStatus::success);
 }
 
-
 // Entries of the argument vectors of apart (K NOBJ) and overlap (S T NOBJ).
 constexpr int APART_ARGUMENT_VECTOR_SIZE = 4;
 constexpr int OVERLAP_ARGUMENT_VECTOR_SIZE = 5;
@@ -305,6 +304,7 @@ std::int64_t read_seed_count(std::string_view text) {
     return count;
 }
 
+// Reports that the seed `name` is text, no seed; returns the status for it.
 int bad_seed(std::string_view name, std::string_view text) {
     start_message();
     say(name);
@@ -314,6 +314,8 @@ int bad_seed(std::string_view name, std::string_view text) {
     return exit_code(SeedExitStatus::bad_arguments);
 }
 
+// Flushes the answer and returns success, or reports the write error and
+// returns its status.
 int flushed_or_write_error() {
     if (flush_output(out)) return exit_code(SeedExitStatus::success);
     start_message();
@@ -322,6 +324,7 @@ int flushed_or_write_error() {
     return exit_code(SeedExitStatus::write_error);
 }
 
+// Writes number in decimal digits.
 void put_number(OutputStream& stream, std::int64_t number) {
     char digits[20];
     const std::to_chars_result result = std::to_chars(std::begin(digits), std::end(digits), number);

@@ -888,7 +888,7 @@ class Overlap(SeedTestCase):
                 self.assertEqual(second[:7 * count - d], first[d:])
                 self.assertEqual(int(words[0]), 7 * count - d)
 
-    def test_the_issue_s_figures(self):
+    def test_seed_0_s_table_and_the_seeds_inside_it(self):
         positions = seed_positions(self)
         # Seed 42156's table of 10^5 objects holds 646860 values of seed 0's, shifted by 53140.
         self.assertEqual(run_seed(["overlap", "0", "42156", "100000"]).stdout,

@@ -61,7 +61,8 @@ TEST(OutputCycle, ClosedFormAgreesWithSteps) {
 
 // Positions of the seeds found by stepping the generator from state 0 and
 // noting when the low 31 bits hold a seed: the whole cycle natively; under
-// emulation, where 2^31 steps take minutes, the first 2^24 of them.
+// emulation, where 2^31 steps take tens of seconds, the first 2^26 of them
+// (a thirty-second of it, about 2000 seeds).
 struct Walk {
     std::vector<std::int64_t> position;  // per seed, -1 where the walk did not get to it
     std::vector<std::pair<std::uint32_t, std::uint32_t>> samples;  // (state, steps) along the way
@@ -71,7 +72,7 @@ struct Walk {
 const Walk& walk() {
     static const Walk walked = [] {
 #ifdef NUBO_TEST_EMULATED
-        constexpr std::int64_t steps = std::int64_t{1} << 24;
+        constexpr std::int64_t steps = std::int64_t{1} << 26;
 #else
         constexpr std::int64_t steps = CYCLE;
 #endif
@@ -99,7 +100,7 @@ TEST(CyclePosition, EverySeedAgainstTheWalk) {
     if (w.steps == CYCLE) {
         EXPECT_EQ(walked, SEED_COUNT);  // every seed is on the one cycle
     } else {
-        EXPECT_GT(walked, 400U);  // about 2^24 / 2^15 seeds lie in the stretch walked
+        EXPECT_GT(walked, 1600U);  // about 2^26 / 2^15 seeds lie in the stretch walked
     }
 }
 
