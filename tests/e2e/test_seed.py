@@ -668,6 +668,21 @@ def outputs_from(seed, count):
     return out
 
 
+_tables = {}
+
+
+def raw_bytes(seed, count):
+    """Seed's raw outputs for a table of count objects, two bytes each, from
+    `nubo-seed table` (each kept: the longest one made so far serves)."""
+    for (known, length), data in _tables.items():
+        if known == seed and length >= count:
+            return data[:14 * count]
+    table = run_seed(["table", str(seed)] + make_args(count, RAW)).stdout
+    data = b"".join(r.to_bytes(2, "big") for r in raw_outputs(table))
+    _tables[(seed, count)] = data
+    return data
+
+
 _positions = None
 
 
@@ -792,6 +807,30 @@ class Apart(SeedTestCase):
                 result = run_seed(["apart", str(k), str(count)])
                 self.assertEqual((result.stderr, result.returncode), (b"", 0))
                 self.assertApart(result.stdout, k, count)
+
+    def test_their_tables_share_nothing(self):
+        """The tables themselves: no seed's table of NOBJ objects begins
+        inside another's. Two stretches of one length overlap only so, and a
+        table of 2 NOBJ objects holds all of the other table if it does; the
+        close pairs show that the comparison finds what is there."""
+        def starts_inside(inner, outer, count):
+            needle, hay = raw_bytes(inner, count), raw_bytes(outer, 2 * count)
+            at = hay.find(needle)
+            while at >= 0 and at % 2:
+                at = hay.find(needle, at + 1)
+            return at >= 0 and at // 2 < 7 * count
+
+        self.assertTrue(starts_inside(1, 0, 3))
+        self.assertTrue(starts_inside(63084, 13425, 1))
+        self.assertFalse(starts_inside(13425, 63084, 1))  # only the one way round
+        for k, count in ((6, 1000), (3, 10 ** 4)) if EMULATOR else ((8, 1000), (4, 10 ** 5)):
+            seeds = [int(line.split()[0]) for line in run_seed(["apart", str(k), str(count)]).stdout.splitlines()]
+            self.assertEqual(len(seeds), k)
+            for inner in seeds:
+                for outer in seeds:
+                    if inner != outer:
+                        with self.subTest(count=count, inner=inner, outer=outer):
+                            self.assertFalse(starts_inside(inner, outer, count))
 
     def test_the_largest_k_is_the_most_there_are(self):
         positions = sorted(seed_positions(self).values())
