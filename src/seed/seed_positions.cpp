@@ -60,7 +60,8 @@ void find_seed_positions(SeedPositions& positions) {
         keys[seed] = std::uint64_t{positions.position[seed]} << 16 | seed;
     }
     std::sort(std::begin(keys), std::end(keys));
-    for (std::size_t i = 0; i < SEED_COUNT; ++i) positions.by_position[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
+    for (std::size_t i = 0; i < SEED_COUNT; ++i)
+        positions.by_position[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
 }
 
 // With d the distance from first's position on to second's, the second
@@ -175,7 +176,8 @@ void find_seeds_apart(SeedsApart& apart, std::int64_t count) {
     find_seed_positions(apart.positions);
     for (std::size_t i = 0; i < SEED_COUNT; ++i)
         apart.sorted[i] = apart.positions.position[apart.positions.by_position[i]];
-    apart.count = points_apart(apart.sorted, SEED_COUNT, OUTPUT_PERIOD, table_draws(count), apart.scratch, apart.chosen);
+    apart.count =
+        points_apart(apart.sorted, SEED_COUNT, OUTPUT_PERIOD, table_draws(count), apart.scratch, apart.chosen);
     for (std::size_t i = 0; i < apart.count; ++i) apart.seed[i] = apart.positions.by_position[apart.chosen[i]];
     std::sort(apart.seed, apart.seed + apart.count);
 }

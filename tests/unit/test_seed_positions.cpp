@@ -163,12 +163,14 @@ TEST(TableOverlap, Cases) {
 }
 
 TEST(TableDraws, SevenPerObject) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
     EXPECT_EQ(table_draws(-5), 0);
     EXPECT_EQ(table_draws(0), 0);
     EXPECT_EQ(table_draws(1), 7);
     EXPECT_EQ(table_draws(100000), 700000);
-    EXPECT_EQ(table_draws(std::numeric_limits<std::int64_t>::max() / 7), std::numeric_limits<std::int64_t>::max() / 7 * 7);
-    EXPECT_EQ(table_draws(std::numeric_limits<std::int64_t>::max()), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(table_draws(most / 7), most / 7 * 7);
+    EXPECT_EQ(table_draws(most / 7 + 1), most);  // past the 64-bit range: its largest value
+    EXPECT_EQ(table_draws(most), most);
 }
 
 // ---------------------------------------------------------------------------
@@ -247,7 +249,8 @@ std::size_t all_starts_apart(const std::vector<std::int64_t>& sorted, std::int64
     const std::size_t n = sorted.size();
     const std::size_t end = 2 * n;  // a jump past two rounds lands here
     auto at = [&](std::size_t j) {
-        return j >= end ? std::numeric_limits<std::int64_t>::max() : sorted[j % n] + static_cast<std::int64_t>(j / n) * circle;
+        if (j >= end) return std::numeric_limits<std::int64_t>::max();
+        return sorted[j % n] + static_cast<std::int64_t>(j / n) * circle;
     };
     std::vector<std::vector<std::size_t>> up(1, std::vector<std::size_t>(end + 1, end));
     for (std::size_t j = 0, far = 0; j < end; ++j) {
