@@ -848,9 +848,12 @@ class Apart(SeedTestCase):
                     b"not %d\n" % (most, count, b"object" if count == 1 else b"objects", most + 1), 1))
 
     def test_what_the_documents_say(self):
-        # "About 300 realizations of 10^6 objects, and about 2900 of 10^5."
-        self.assertIn(self.largest(10 ** 6), range(290, 310))
-        self.assertIn(self.largest(10 ** 5), range(2900, 3000))
+        # The README's figures: 2930 tables of 10^5 objects, 305 of 10^6, 30 of
+        # 10^7 (the most there are, as test_the_largest_k_is_the_most_there_are
+        # finds them independently).
+        self.assertEqual(self.largest(10 ** 5), 2930)
+        self.assertEqual(self.largest(10 ** 6), 305)
+        self.assertEqual(self.largest(10 ** 7), 30)
         # Two tables of more than half the cycle always meet: one seed, whatever it is.
         self.assertEqual(self.largest(CYCLE // 14 + 1), 1)
         self.assertEqual(self.largest(CYCLE // 14), 2)
