@@ -22,8 +22,14 @@ bench/run_benchmarks.py), then times, in one sitting:
                  writing the same table
   6 table        nubo-seed table SEED W >/dev/null against nubo W >/dev/null
                  under a clock frozen at SEED
+  7 apart        nubo-seed apart 2930 100000: the most seeds whose tables of
+                 10^5 objects share no draw, chosen among all 65536
+  8 apart, all   nubo-seed apart 65526 1: every seed but one of each close
+                 pair, one line each
+  9 overlap      nubo-seed overlap 0 42156 100000, two tables that share
+                 646860 draws (status 1), and 0 2, which share none
 
-1 to 4 are set against an empty C program's start, so that what the search
+1 to 4 and 7 to 9 are set against an empty C program's start, so that what the search
 adds shows apart from what any process costs. W is the workload of
 bench/run_benchmarks.py: 10^6 objects in 0..100, -10..10 and 1..200. Times
 are wall-clock medians of alternating runs. A missed goal is reported as
@@ -51,6 +57,7 @@ from build_steps import BUILD_JOBS, run_build_steps  # noqa: E402
 SEED = 12345
 
 SEARCH_GOAL_MS = 250.0   # a search from the first line, "well under a second"
+APART_GOAL_MS = 100.0    # apart and overlap for any K and NOBJ, "well under 0.1 s"
 FILE_GOAL = 1.0          # of W.txt over the printf build writing W, at most
 TABLE_GOAL = 1.05        # nubo-seed table over nubo, at most
 
@@ -73,15 +80,15 @@ def build(build_dir):
             os.path.join(build_dir, "bench", "nubo_empty_program"))
 
 
-def timed(argv, stdin_path=None, env=None):
+def timed(argv, stdin_path=None, env=None, status=0):
     """Seconds that one run of argv takes, stdout to /dev/null; fails the
-    script on a status other than 0."""
+    script on a status other than `status`."""
     with open(stdin_path or os.devnull, "rb") as stdin:
         start = time.perf_counter()
         result = subprocess.run(argv, stdin=stdin, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, env=env or base_env())
         seconds = time.perf_counter() - start
-    if result.returncode != 0:
+    if result.returncode != status:
         raise SystemExit("FAIL: %s exited with status %d: %s"
                          % (" ".join(argv[:4]), result.returncode, result.stderr.decode(errors="replace")))
     return seconds
@@ -176,6 +183,27 @@ def main():
         rows.append(("6", "table SEED W / nubo W, >/dev/null", "%.2f (%.1f / %.1f ms)"
                      % (seeded / plain, seeded * 1000, plain * 1000), "<= %.2f" % TABLE_GOAL,
                      seeded / plain <= TABLE_GOAL))
+
+        # apart and overlap: what they print checked first, then timed.
+        ensemble = [
+            ("7", "apart 2930 100000: the most for 10^5 objects", ["apart", "2930", "100000"], 0, 2930),
+            ("8", "apart 65526 1: every seed but the close pairs'", ["apart", "65526", "1"], 0, 65526),
+            ("9a", "overlap 0 42156 100000: 646860 draws shared", ["overlap", "0", "42156", "100000"], 1, 1),
+            ("9b", "overlap 0 2 100000: none shared", ["overlap", "0", "2", "100000"], 0, 1),
+        ]
+        for number, name, argv, status, lines in ensemble:
+            result = subprocess.run([nubo_seed] + argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, env=base_env())
+            if result.returncode != status or result.stdout.count(b"\n") != lines:
+                print("FAIL: nubo-seed %s: status %d, %d lines" % (" ".join(argv), result.returncode,
+                                                                    result.stdout.count(b"\n")))
+                failures += 1
+                continue
+            command, start = alternate(options.runs, lambda: timed([nubo_seed] + argv, status=status),
+                                       lambda: timed([empty]))
+            rows.append((number, name, "%.1f ms (empty program %.1f ms, +%.1f ms)"
+                         % (command * 1000, start * 1000, (command - start) * 1000),
+                         "<= %.0f ms" % APART_GOAL_MS, command * 1000 <= APART_GOAL_MS))
 
     print("\n%-2s %-50s %-40s %-10s %s" % ("#", "figure", "measured", "goal", ""))
     for number, name, measured, goal, met in rows:

@@ -1,11 +1,13 @@
 #include "seed/seed_command.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
 #include "front/command_line.hpp"
+#include "front/read_number.hpp"
 #include "nubo/exit_status.hpp"
 #include "platform/newline.hpp"
 #include "platform/read.hpp"
@@ -13,6 +15,7 @@
 #include "run/carry_out.hpp"
 #include "seed/line_reader.hpp"
 #include "seed/reproduce_command.hpp"
+#include "seed/seed_positions.hpp"
 #include "seed/seed_search.hpp"
 #include "stream/output_stream.hpp"
 
@@ -27,12 +30,14 @@ static_assert(SEED_ARGUMENT_VECTOR_SIZE == ARGUMENT_VECTOR_SIZE + 2);
 constexpr int NUBO_ARGUMENTS = 3;
 
 constexpr int exit_code(SeedStatus status) { return static_cast<int>(status); }
+constexpr int exit_code(SeedExitStatus status) { return static_cast<int>(status); }
 
 // Large records live in static storage, not on a stack a limit may have
 // made small: the search holds all 65536 seeds.
 SeedSearch search;
 GroupScratch scratch;
 LineReader reader;
+SeedsApart apart;
 OutputStream out;
 
 // One diagnostic line on standard error, put together here and written at once.
@@ -283,6 +288,132 @@ int run_of(const char* const* argv) {
     return exit_code(SeedStatus::success);
 }
 
+// Entries of the argument vectors of apart (K NOBJ) and overlap (S T NOBJ).
+constexpr int APART_ARGUMENT_VECTOR_SIZE = 4;
+constexpr int OVERLAP_ARGUMENT_VECTOR_SIZE = 5;
+
+// Returns the count that text spells, decimal digits only, counting any
+// beyond SEED_COUNT + 1 as that; -1 when text is no whole number.
+std::int64_t read_seed_count(std::string_view text) {
+    if (text.empty()) return -1;
+    std::int64_t count = 0;
+    for (char c : text) {
+        if (static_cast<unsigned>(c - '0') >= 10) return -1;
+        count = std::min<std::int64_t>(count * 10 + (c - '0'), static_cast<std::int64_t>(SEED_COUNT) + 1);
+    }
+    return count;
+}
+
+// Reports that the seed `name` is text, no seed; returns the status for it.
+int bad_seed(std::string_view name, std::string_view text) {
+    start_message();
+    say(name);
+    say(" must be a whole number from 0 to 65535, not ");
+    say_text(text);
+    send_message();
+    return exit_code(SeedExitStatus::bad_arguments);
+}
+
+// Flushes the answer and returns success, or reports the write error and
+// returns its status.
+int flushed_or_write_error() {
+    if (flush_output(out)) return exit_code(SeedExitStatus::success);
+    start_message();
+    say_write_error(out.error);
+    send_message();
+    return exit_code(SeedExitStatus::write_error);
+}
+
+// Writes number in decimal digits.
+void put_number(OutputStream& stream, std::int64_t number) {
+    char digits[20];
+    const std::to_chars_result result = std::to_chars(std::begin(digits), std::end(digits), number);
+    put_output(stream, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+int run_apart(const char* const* argv) {
+    const std::int64_t wanted = read_seed_count(argv[2]);
+    if (wanted < 1) {
+        start_message();
+        say("K must be a whole number from 1 up, not ");
+        say_text(argv[2]);
+        send_message();
+        return exit_code(SeedExitStatus::bad_arguments);
+    }
+    const std::int64_t count = read_count(argv[3]);
+    find_seeds_apart(apart, count);
+    if (wanted > static_cast<std::int64_t>(apart.count)) {
+        start_message();
+        say("at most ");
+        say(static_cast<std::int64_t>(apart.count));
+        say(apart.count == 1 ? " seed has" : " seeds have");
+        say(" tables of ");
+        say_count(count, "object", "objects");
+        say(" that pairwise share no draw, not ");
+        say_text(argv[2]);
+        send_message();
+        return exit_code(SeedExitStatus::answer_no);
+    }
+    out.fd = OUTPUT_FD;
+    for (std::int64_t i = 0; i < wanted && out.error == 0; ++i) {
+        const std::uint16_t seed = apart.seed[i];
+        put_number(out, seed);
+        put_output(out, " ");
+        put_number(out, apart.positions.position[seed]);
+        put_output(out, NEWLINE);
+    }
+    return flushed_or_write_error();
+}
+
+// " from line L, value V on" for draw `from` (0 up): its line and its
+// place in the line, each counted from 1.
+void put_draw_place(std::int64_t from) {
+    put_output(out, " from line ");
+    put_number(out, from / DRAWS_PER_OBJECT + 1);
+    put_output(out, ", value ");
+    put_number(out, from % DRAWS_PER_OBJECT + 1);
+    put_output(out, " on");
+}
+
+// "seed T's table is seed S's from line L, value V on".
+void put_begins_inside(std::int32_t inner, std::int32_t outer, std::int64_t from) {
+    put_output(out, "seed ");
+    put_number(out, inner);
+    put_output(out, "'s table is seed ");
+    put_number(out, outer);
+    put_output(out, "'s");
+    put_draw_place(from);
+}
+
+int run_overlap(const char* const* argv) {
+    const std::int32_t first = read_seed(argv[2]);
+    if (first < 0) return bad_seed("S", argv[2]);
+    const std::int32_t second = read_seed(argv[3]);
+    if (second < 0) return bad_seed("T", argv[3]);
+    const std::int64_t draws = table_draws(read_count(argv[4]));
+    const TableOverlap overlap = table_overlap(cycle_position(static_cast<std::uint32_t>(first)),
+                                               cycle_position(static_cast<std::uint32_t>(second)), draws);
+    out.fd = OUTPUT_FD;
+    put_number(out, overlap.shared);
+    put_output(out, " of ");
+    put_number(out, draws);
+    put_output(out, draws == 1 ? " draw shared" : " draws shared");
+    const char* joint = ": ";
+    if (overlap.later_from >= 0) {
+        put_output(out, joint);
+        put_begins_inside(second, first, overlap.later_from);
+        joint = ", and ";
+    }
+    if (overlap.earlier_from >= 0) {
+        put_output(out, joint);
+        put_begins_inside(first, second, overlap.earlier_from);
+    }
+    put_output(out, NEWLINE);
+    const int written = flushed_or_write_error();
+    if (written != exit_code(SeedExitStatus::success)) return written;
+    return exit_code(overlap.shared > 0 ? SeedExitStatus::answer_no : SeedExitStatus::success);
+}
+
 }  // namespace
 
 int run_seed_command(int argc, const char* const* argv) {
@@ -291,6 +422,8 @@ int run_seed_command(int argc, const char* const* argv) {
         if (command == "table") return run_table(argv);
         if (command == "of") return run_of(argv);
     }
+    if (argc == APART_ARGUMENT_VECTOR_SIZE && std::string_view(argv[1]) == "apart") return run_apart(argv);
+    if (argc == OVERLAP_ARGUMENT_VECTOR_SIZE && std::string_view(argv[1]) == "overlap") return run_overlap(argv);
     return print_usage_text();
 }
 

@@ -48,15 +48,25 @@ USAGE = (
     b"nubo-seed: which seed made a table of nubo's, and the table of any seed\n"
     b"Usage: nubo-seed of FILE NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
     b"       nubo-seed table SEED NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
+    b"       nubo-seed apart K NOBJ\n"
+    b"       nubo-seed overlap S T NOBJ\n"
     b"  of     prints each seed (0 to 65535) whose table with these arguments\n"
     b"         begins with every whole line of FILE (- for standard input): the\n"
     b"         seed, a clock reading with that seed, and the faketime command\n"
     b"         that makes nubo write the table again\n"
     b"  table  writes the table of SEED with these arguments, byte for byte what\n"
     b"         nubo writes at a clock reading whose low 16 bits are SEED\n"
+    b"  apart  prints K seeds whose tables of NOBJ objects pairwise share no\n"
+    b"         draw, each with its position on the generator's cycle of 2^31\n"
+    b"         draws; status 1 and the largest such K when K is more\n"
+    b"  overlap\n"
+    b"         says how many draws the tables of NOBJ objects of seeds S and T\n"
+    b"         share, and where one begins inside the other; status 1 if any\n"
     b"NOBJ x0 ... m1 are nubo's fifteen arguments, read as nubo reads them.\n"
     b"Exit status: 0 found or written, 1 no seed matches or a write error,\n"
-    b"2 a bad SEED or FILE, 3 nubo's arithmetic error.\n"
+    b"2 a bad SEED or FILE, 3 nubo's arithmetic error; apart and overlap:\n"
+    b"0 listed or none shared, 1 too few or some shared, 2 a bad argument,\n"
+    b"4 a write error.\n"
 )
 
 UNIT = ("0", "1")
@@ -691,7 +701,10 @@ class Usage(SeedTestCase):
     def test_anything_else_prints_the_usage(self):
         args = make_args(3, WORKLOAD)
         cases = [[], ["of"], ["table"], ["--help"], ["of", "-"] + args[:14], ["table", "1"] + args + ["1"],
-                 ["seed", "1"] + args, ["OF", "-"] + args, ["Table", "1"] + args, args]
+                 ["seed", "1"] + args, ["OF", "-"] + args, ["Table", "1"] + args, args,
+                 ["apart"], ["apart", "2"], ["apart", "2", "10", "10"], ["Apart", "2", "10"],
+                 ["overlap", "1", "2"], ["overlap", "1", "2", "3", "4"], ["apart", "2", "3", "4"],
+                 ["overlap", "2", "10"]]
         for argv in cases:
             with self.subTest(argv=argv[:4], arguments=len(argv)):
                 self.assertEqual(outcome(run_seed(argv)), (USAGE, b"", 0))
@@ -713,6 +726,331 @@ class DatesAndReadings(SeedTestCase):
         self.assertEqual(self.assertSeedLines(result.stdout, args), list(range(SEED_COUNT)))
         last = result.stdout.splitlines()[-1].decode()
         self.assertIn("'2011-07-16 03:05:35'", last)
+
+
+# ---------------------------------------------------------------------------
+# apart and overlap: where the seeds lie on the cycle of outputs
+
+A, C = 22695477, 1  # the generator's multiplier and increment
+CYCLE = 1 << 31  # an output is bits 16 to 30: bit 31 never reaches it
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+# Raw outputs in the table: a range of 32767 hundredths makes k the output
+# itself (t = 32768.0013, and r * 0.0013 / 32768 stays below 1).
+RAW = [("0", "327.67")] * 7
+
+
+def state_after(n):
+    """The state n steps on from state 0 by the closed form of the
+    recurrence, C * (A^n - 1) / (A - 1) modulo 2^32, with no stepping."""
+    return C * ((pow(A, n, (A - 1) << 32) - 1) // (A - 1)) % (1 << 32)
+
+
+def raw_outputs(table):
+    return [round(float(v) * 100) for line in table.decode("ascii").splitlines()
+            for v in line.split("\t")[:7]]
+
+
+def outputs_from(seed, count):
+    """count outputs of seed's generator, stepped one by one."""
+    state, out = seed, []
+    for _ in range(count):
+        state = (state * A + C) % (1 << 32)
+        out.append((state >> 16) & 0x7FFF)
+    return out
+
+
+_tables = {}
+
+
+def raw_bytes(seed, count):
+    """Seed's raw outputs for a table of count objects, two bytes each, from
+    `nubo-seed table` (each kept: the longest one made so far serves)."""
+    for (known, length), data in _tables.items():
+        if known == seed and length >= count:
+            return data[:14 * count]
+    table = run_seed(["table", str(seed)] + make_args(count, RAW)).stdout
+    data = b"".join(r.to_bytes(2, "big") for r in raw_outputs(table))
+    _tables[(seed, count)] = data
+    return data
+
+
+_positions = None
+
+
+def seed_positions(case):
+    """Every seed's position as `apart 65536 0` prints it, each confirmed by
+    the closed form: seed s at position p when p < 2^31 and the state p steps
+    on from state 0 equals s in its low 31 bits (one cycle, so p is unique)."""
+    global _positions
+    if _positions is None:
+        result = run_seed(["apart", "65536", "0"])
+        case.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode("ascii").splitlines()
+        case.assertEqual(len(lines), SEED_COUNT)
+        positions = {}
+        for line in lines:
+            seed, position = (int(word) for word in line.split(" "))
+            case.assertLess(position, CYCLE)
+            case.assertEqual(state_after(position) % CYCLE, seed, line)
+            positions[seed] = position
+        case.assertEqual(sorted(positions), list(range(SEED_COUNT)))
+        _positions = positions
+    return _positions
+
+
+def all_starts_apart(sorted_positions, apart):
+    """The most points of sorted_positions pairwise at least `apart` apart
+    round the cycle: the greedy walk from every point, 2^k steps at a time."""
+    n = len(sorted_positions)
+    at = sorted_positions + [p + CYCLE for p in sorted_positions] + [float("inf")]
+    end = 2 * n
+    first, far = [end] * (end + 1), 0
+    for j in range(end):
+        far = max(far, j + 1)
+        while far < end and at[far] - at[j] < apart:
+            far += 1
+        first[j] = far
+    levels = [first]
+    while (1 << (len(levels) - 1)) < n:
+        last = levels[-1]
+        levels.append([last[last[j]] for j in range(end)] + [end])
+    best = 0
+    for start in range(n):
+        limit, count, cur = at[start] + CYCLE - apart, 1, start
+        for k in range(len(levels) - 1, -1, -1):
+            nxt = levels[k][cur]
+            if nxt < start + n and at[nxt] <= limit:
+                cur, count = nxt, count + (1 << k)
+        best = max(best, count)
+    return best
+
+
+def expected_overlap(positions, s, t, count):
+    """What `overlap s t count` prints and its status, from the definition:
+    t's table is s's from draw d on when t's position is d < 7 * count steps
+    after s's, and the other way round."""
+    draws = max(0, 7 * count)
+    on = (positions[t] - positions[s]) % CYCLE
+    back = (CYCLE - on) % CYCLE
+    shared, places = 0, []
+    if on < draws:
+        shared += draws - on if draws < CYCLE else 0
+        places.append("seed %d's table is seed %d's from line %d, value %d on" % (t, s, on // 7 + 1, on % 7 + 1))
+    if on != 0 and back < draws:
+        shared += draws - back if draws < CYCLE else 0
+        places.append("seed %d's table is seed %d's from line %d, value %d on" % (s, t, back // 7 + 1, back % 7 + 1))
+    if draws >= CYCLE:
+        shared = draws
+    line = "%d of %d draw%s shared" % (shared, draws, "" if draws == 1 else "s")
+    if places:
+        line += ": " + ", and ".join(places)
+    return (line + "\n").encode(), b"", 1 if shared else 0
+
+
+def readme_close_pairs():
+    """The README's table of the pairs of seeds that start less than a line
+    apart: {(s, t): values apart}."""
+    with open(README, encoding="utf-8") as file:
+        text = file.read()
+    start = text.index("| seeds | values apart |")
+    pairs = {}
+    for row in text[start:].splitlines()[2:]:
+        if not row.startswith("|"):
+            break
+        seeds, apart = (cell.strip() for cell in row.strip("|").split("|"))
+        s, t = (int(word) for word in seeds.split(" and "))
+        pairs[(s, t)] = int(apart)
+    return pairs
+
+
+class Apart(SeedTestCase):
+    # K and NOBJ from 1 to 10^7, with 0 and the largest K of each count.
+    CASES = ((1, 1), (2, 1), (7, 2), (100, 10), (1000, 1000), (5000, 10 ** 4), (2000, 10 ** 5),
+             (300, 10 ** 6), (30, 10 ** 7), (1, 10 ** 7), (65536, 0), (3, -4))
+
+    def assertApart(self, stdout, k, count):
+        positions = seed_positions(self)
+        lines = stdout.decode("ascii").splitlines()
+        self.assertEqual(len(lines), k)
+        seeds = []
+        for line in lines:
+            seed, position = (int(word) for word in line.split(" "))
+            self.assertEqual(line, "%d %d" % (seed, position))
+            self.assertEqual(position, positions[seed])
+            seeds.append(seed)
+        self.assertEqual(seeds, sorted(set(seeds)), "ascending, each once")
+        # On the circle the closest two are neighbours.
+        around = sorted(positions[seed] for seed in seeds)
+        gaps = [(b - a) % CYCLE for a, b in zip(around, around[1:] + around[:1])] if k > 1 else []
+        self.assertGreaterEqual(min(gaps, default=CYCLE), 7 * max(count, 0))
+
+    def largest(self, count):
+        """The largest K `apart` gives for count, and that it gives it."""
+        result = run_seed(["apart", str(SEED_COUNT + 1), str(count)])
+        self.assertEqual((result.stdout, result.returncode), (b"", 1))
+        words = result.stderr.split(b" ")
+        self.assertEqual(words[:3], [b"nubo-seed:", b"at", b"most"], result.stderr)
+        return int(words[3])
+
+    def test_seeds_whose_tables_share_no_draw(self):
+        for k, count in self.CASES:
+            with self.subTest(k=k, count=count):
+                result = run_seed(["apart", str(k), str(count)])
+                self.assertEqual((result.stderr, result.returncode), (b"", 0))
+                self.assertApart(result.stdout, k, count)
+
+    def test_their_tables_share_nothing(self):
+        """The tables themselves: no seed's table of NOBJ objects begins
+        inside another's. Two stretches of one length overlap only so, and a
+        table of 2 NOBJ objects holds all of the other table if it does; the
+        close pairs show that the comparison finds what is there."""
+        def starts_inside(inner, outer, count):
+            needle, hay = raw_bytes(inner, count), raw_bytes(outer, 2 * count)
+            at = hay.find(needle)
+            while at >= 0 and at % 2:
+                at = hay.find(needle, at + 1)
+            return at >= 0 and at // 2 < 7 * count
+
+        self.assertTrue(starts_inside(1, 0, 3))
+        self.assertTrue(starts_inside(63084, 13425, 1))
+        self.assertFalse(starts_inside(13425, 63084, 1))  # only the one way round
+        for k, count in ((6, 1000), (3, 10 ** 4)) if EMULATOR else ((8, 1000), (4, 10 ** 5)):
+            seeds = [int(line.split()[0]) for line in run_seed(["apart", str(k), str(count)]).stdout.splitlines()]
+            self.assertEqual(len(seeds), k)
+            for inner in seeds:
+                for outer in seeds:
+                    if inner != outer:
+                        with self.subTest(count=count, inner=inner, outer=outer):
+                            self.assertFalse(starts_inside(inner, outer, count))
+
+    def test_the_largest_k_is_the_most_there_are(self):
+        positions = sorted(seed_positions(self).values())
+        counts = (1, 10 ** 5, 10 ** 6, 10 ** 7) if EMULATOR else (1, 3000, 10 ** 5, 10 ** 6, 10 ** 7)
+        for count in counts:
+            with self.subTest(count=count):
+                most = self.largest(count)
+                self.assertEqual(most, all_starts_apart(positions, 7 * count))
+                result = run_seed(["apart", str(most), str(count)])
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertApart(result.stdout, most, count)
+                too_many = run_seed(["apart", str(most + 1), str(count)])
+                self.assertEqual(outcome(too_many), (
+                    b"", b"nubo-seed: at most %d seeds have tables of %d %s that pairwise share no draw, "
+                    b"not %d\n" % (most, count, b"object" if count == 1 else b"objects", most + 1), 1))
+
+    def test_what_the_documents_say(self):
+        # The README's figures: 2930 tables of 10^5 objects, 305 of 10^6, 30 of
+        # 10^7 (the most there are, as test_the_largest_k_is_the_most_there_are
+        # finds them independently).
+        self.assertEqual(self.largest(10 ** 5), 2930)
+        self.assertEqual(self.largest(10 ** 6), 305)
+        self.assertEqual(self.largest(10 ** 7), 30)
+        # Two tables of more than half the cycle always meet: one seed, whatever it is.
+        self.assertEqual(self.largest(CYCLE // 14 + 1), 1)
+        self.assertEqual(self.largest(CYCLE // 14), 2)
+
+    def test_nobj_is_read_as_nubo_reads_it(self):
+        for text, count in (("12abc", 12), ("+7", 7), ("abc", 0), ("99999999999999999999", 2 ** 63 - 1)):
+            with self.subTest(text=text):
+                self.assertEqual(outcome(run_seed(["apart", "1", text])),
+                                 outcome(run_seed(["apart", "1", str(count)])))
+        huge = run_seed(["apart", "2", "99999999999999999999"])
+        self.assertEqual(outcome(huge), (b"", b"nubo-seed: at most 1 seed has tables of 9223372036854775807 "
+                                         b"objects that pairwise share no draw, not 2\n", 1))
+
+    def test_bad_k(self):
+        for text in ("0", "-1", "+2", "", "two", "2.0", " 2", "0x10"):
+            with self.subTest(text=text):
+                self.assertEqual(outcome(run_seed(["apart", text, "10"])), (
+                    b"", b"nubo-seed: K must be a whole number from 1 up, not " + shlex.quote(text).encode()
+                    + b"\n", 2))
+        too_many = run_seed(["apart", "99999999999999999999", "1"])
+        self.assertEqual(too_many.returncode, 1)
+        self.assertTrue(too_many.stderr.endswith(b", not 99999999999999999999\n"), too_many.stderr)
+
+    def test_write_error(self):
+        with open("/dev/full", "wb") as full:
+            result = run_seed(["apart", "10", "1000"], stdout=full)
+        self.assertEqual((result.stderr, result.returncode),
+                         (b"nubo-seed: write error: No space left on device\n", 4))
+
+
+class Overlap(SeedTestCase):
+    def test_the_close_pairs_are_the_readme_s(self):
+        """Every pair of seeds less than one line apart, from the confirmed
+        positions, is the README's table (with 0 and 1 before it), and
+        `overlap` says so."""
+        positions = seed_positions(self)
+        by_position = sorted(positions, key=positions.get)
+        close = {}
+        for s, t in zip(by_position, by_position[1:] + by_position[:1]):
+            if (positions[t] - positions[s]) % CYCLE < 7:
+                close[(s, t)] = (positions[t] - positions[s]) % CYCLE
+        documented = readme_close_pairs()
+        self.assertEqual(close.pop((0, 1)), 1)
+        self.assertEqual(documented, close)
+        for (s, t), apart in documented.items():
+            with self.subTest(s=s, t=t):
+                self.assertEqual(outcome(run_seed(["overlap", str(s), str(t), "1"])), (
+                    b"%d of 7 draws shared: seed %d's table is seed %d's from line 1, value %d on\n"
+                    % (7 - apart, t, s, apart + 1), b"", 1))
+                self.assertEqual(run_seed(["overlap", str(s), str(t), "0"]).returncode, 0)
+
+    def test_against_the_tables(self):
+        """Where `overlap` says a table begins inside another, the tables'
+        raw outputs agree from there on; the seed's outputs are also stepped
+        here one by one."""
+        positions = seed_positions(self)
+        by_position = sorted(positions, key=positions.get)
+        neighbours = [(by_position[i], by_position[i + 1]) for i in random.sample(range(SEED_COUNT - 1), 4)]
+        pairs = list(readme_close_pairs()) + [(0, 1), (0, 42156)] + neighbours
+        for s, t in pairs:
+            count = 3 if (s, t) != (0, 42156) else 10 ** 5
+            if (s, t) in neighbours:
+                count = (positions[t] - positions[s]) // 7 + 2
+            with self.subTest(s=s, t=t, count=count):
+                result = run_seed(["overlap", str(s), str(t), str(count)])
+                self.assertEqual(outcome(result), expected_overlap(positions, s, t, count))
+                words = result.stdout.decode("ascii").split()
+                line, value = int(words[-4].rstrip(",")), int(words[-2])
+                d = (line - 1) * 7 + value - 1
+                first = raw_outputs(run_seed(["table", str(s)] + make_args(count, RAW)).stdout)
+                second = raw_outputs(run_seed(["table", str(t)] + make_args(count, RAW)).stdout)
+                self.assertEqual(first[:50], outputs_from(s, min(50, 7 * count)))
+                self.assertEqual(len(first), 7 * count)
+                self.assertEqual(second[:7 * count - d], first[d:])
+                self.assertEqual(int(words[0]), 7 * count - d)
+
+    def test_seed_0_s_table_and_the_seeds_inside_it(self):
+        positions = seed_positions(self)
+        # Seed 42156's table of 10^5 objects holds 646860 values of seed 0's, shifted by 53140.
+        self.assertEqual(run_seed(["overlap", "0", "42156", "100000"]).stdout,
+                         b"646860 of 700000 draws shared: seed 42156's table is seed 0's from line 7592, value 4 on\n")
+        # 16 seeds besides 0 start inside seed 0's table of 10^5 objects.
+        inside = [s for s in range(1, SEED_COUNT) if positions[s] < 700000]
+        self.assertEqual(len(inside), 17)  # seed 1 and 16 others
+        for s in inside[:3]:
+            self.assertEqual(run_seed(["overlap", "0", str(s), "100000"]).returncode, 1)
+
+    def test_random_pairs_and_counts(self):
+        positions = seed_positions(self)
+        for _ in range(10 if EMULATOR else 40):
+            s, t = random.randrange(SEED_COUNT), random.randrange(SEED_COUNT)
+            for count in (1, 10 ** 4, 10 ** 7, CYCLE // 14 + 1, 2 ** 60):
+                with self.subTest(s=s, t=t, count=count):
+                    self.assertEqual(outcome(run_seed(["overlap", str(s), str(t), str(count)])),
+                                     expected_overlap(positions, s, t, count))
+
+    def test_bad_seeds_and_write_error(self):
+        for argv, name, text in ((["70000", "1"], b"S", b"70000"), (["1", "x"], b"T", b"x"),
+                                 (["-1", "1"], b"S", b"-1")):
+            with self.subTest(argv=argv):
+                self.assertEqual(outcome(run_seed(["overlap"] + argv + ["10"])), (
+                    b"", b"nubo-seed: %s must be a whole number from 0 to 65535, not %s\n" % (name, text), 2))
+        with open("/dev/full", "wb") as full:
+            result = run_seed(["overlap", "0", "1", "10"], stdout=full)
+        self.assertEqual((result.stderr, result.returncode),
+                         (b"nubo-seed: write error: No space left on device\n", 4))
 
 
 def _configure():
