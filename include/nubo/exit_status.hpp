@@ -1,8 +1,11 @@
-// The process's exit statuses, named once.
+// The exit statuses of both programs, named once. nubo's are few because it
+// rejects nothing; nubo-seed answers questions, so each of its outcomes has
+// a status of its own that a script can tell apart.
 #pragma once
 
 namespace nubo {
 
+// nubo's statuses.
 enum class ExitStatus : int {
     // The table was written in full, or the usage text was shown.
     success = 0,
@@ -10,6 +13,26 @@ enum class ExitStatus : int {
     write_error = 1,
     // An invalid operation or an overflow ended the run.
     float_error = 3,
+};
+
+// nubo-seed's statuses, the same for every command.
+enum class SeedStatus : int {
+    // Seeds were found and listed, the table was written, every argument
+    // was read in full and nubo would write its table, or the usage text
+    // was shown.
+    success = 0,
+    // The answer is no: no seed's table begins with the file's lines, or an
+    // argument is not read in full, or nubo would not write its table.
+    answer_no = 1,
+    // SEED is no whole number from 0 to 65535, or FILE cannot be read or
+    // holds no whole line.
+    bad_input = 2,
+    // nubo's arithmetic ended the run, with nubo's own report and status.
+    float_error = static_cast<int>(ExitStatus::float_error),
+    // Standard output refused a write.
+    write_error = 4,
+    // The system refused the memory a command works in.
+    no_memory = 5,
 };
 
 }  // namespace nubo

@@ -1,42 +1,39 @@
-// nubo-seed's command line: which seeds make a table, and any seed's table.
+// nubo-seed's command line: which seeds make a table, any seed's table, and
+// what nubo reads in its arguments.
 #pragma once
 
 #include <string_view>
 
 namespace nubo {
 
-// nubo-seed's exit statuses. A run of nubo's arithmetic that ends with an
-// error report exits with nubo's status 3 (ExitStatus::float_error).
-enum class SeedStatus : int {
-    // Seeds were found and listed, the table was written, or the usage
-    // text was shown.
-    success = 0,
-    // No seed's table begins with the file's lines.
-    no_seed = 1,
-    // Standard output refused a write (nubo's status for it).
-    write_error = 1,
-    // SEED is no whole number from 0 to 65535, or FILE cannot be read or
-    // holds no whole line.
-    bad_input = 2,
-};
-
 // Entries of nubo-seed's argument vector: the program name, the command,
-// FILE or SEED, and nubo's fifteen arguments.
+// FILE or SEED, and nubo's fifteen arguments; read has no FILE or SEED.
 inline constexpr int SEED_ARGUMENT_VECTOR_SIZE = 3 + 15;
+inline constexpr int READ_ARGUMENT_VECTOR_SIZE = SEED_ARGUMENT_VECTOR_SIZE - 1;
 
-inline constexpr std::string_view SEED_USAGE_TEXT =
-    "nubo-seed: which seed made a table of nubo's, and the table of any seed\n"
-    "Usage: nubo-seed of FILE NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
-    "       nubo-seed table SEED NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
-    "  of     prints each seed (0 to 65535) whose table with these arguments\n"
-    "         begins with every whole line of FILE (- for standard input): the\n"
-    "         seed, a clock reading with that seed, and the faketime command\n"
-    "         that makes nubo write the table again\n"
-    "  table  writes the table of SEED with these arguments, byte for byte what\n"
-    "         nubo writes at a clock reading whose low 16 bits are SEED\n"
-    "NOBJ x0 ... m1 are nubo's fifteen arguments, read as nubo reads them.\n"
-    "Exit status: 0 found or written, 1 no seed matches or a write error,\n"
-    "2 a bad SEED or FILE, 3 nubo's arithmetic error.\n";
+// The usage text's lines, each to be followed by NEWLINE.
+inline constexpr std::string_view SEED_USAGE_LINES[] = {
+    "nubo-seed: which seed made a table of nubo's, the table of any seed, and",
+    "what nubo reads in its arguments",
+    "Usage: nubo-seed of FILE NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1",
+    "       nubo-seed table SEED NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1",
+    "       nubo-seed read NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1",
+    "  of     prints each seed (0 to 65535) whose table with these arguments",
+    "         begins with every whole line of FILE (- for standard input): the",
+    "         seed, a clock reading with that seed, the faketime command that",
+    "         makes nubo write the table again, and after a # the nubo-seed",
+    "         table command that writes it without faketime",
+    "  table  writes the table of SEED with these arguments, byte for byte what",
+    "         nubo writes at a clock reading whose low 16 bits are SEED",
+    "  read   shows what nubo does with these arguments: the count, each bound",
+    "         as stored, the values of each column, and every argument that is",
+    "         not read in full",
+    "NOBJ x0 ... m1 are nubo's fifteen arguments, read as nubo reads them.",
+    "Exit status: 0 found, written, or read in full with a table nubo writes;",
+    "1 no seed matches, or an argument not read in full or no table in full;",
+    "2 a bad SEED or FILE; 3 nubo's arithmetic error; 4 a write error;",
+    "5 no memory to work in.",
+};
 
 // Runs nubo-seed on its argument vector and returns the exit status; any
 // error has been reported on standard error by then.

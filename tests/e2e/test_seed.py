@@ -43,19 +43,30 @@ TIMEOUT = 120
 SEED_COUNT = 65536
 
 USAGE = (
-    b"nubo-seed: which seed made a table of nubo's, and the table of any seed\n"
+    b"nubo-seed: which seed made a table of nubo's, the table of any seed, and\n"
+    b"what nubo reads in its arguments\n"
     b"Usage: nubo-seed of FILE NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
     b"       nubo-seed table SEED NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
+    b"       nubo-seed read NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
     b"  of     prints each seed (0 to 65535) whose table with these arguments\n"
     b"         begins with every whole line of FILE (- for standard input): the\n"
-    b"         seed, a clock reading with that seed, and the faketime command\n"
-    b"         that makes nubo write the table again\n"
+    b"         seed, a clock reading with that seed, the faketime command that\n"
+    b"         makes nubo write the table again, and after a # the nubo-seed\n"
+    b"         table command that writes it without faketime\n"
     b"  table  writes the table of SEED with these arguments, byte for byte what\n"
     b"         nubo writes at a clock reading whose low 16 bits are SEED\n"
+    b"  read   shows what nubo does with these arguments: the count, each bound\n"
+    b"         as stored, the values of each column, and every argument that is\n"
+    b"         not read in full\n"
     b"NOBJ x0 ... m1 are nubo's fifteen arguments, read as nubo reads them.\n"
-    b"Exit status: 0 found or written, 1 no seed matches or a write error,\n"
-    b"2 a bad SEED or FILE, 3 nubo's arithmetic error.\n"
+    b"Exit status: 0 found, written, or read in full with a table nubo writes;\n"
+    b"1 no seed matches, or an argument not read in full or no table in full;\n"
+    b"2 a bad SEED or FILE; 3 nubo's arithmetic error; 4 a write error;\n"
+    b"5 no memory to work in.\n"
 )
+
+# nubo-seed's exit statuses.
+FOUND, NO, BAD_INPUT, FLOAT_ERROR, WRITE_ERROR, NO_MEMORY = 0, 1, 2, 3, 4, 5
 
 UNIT = ("0", "1")
 WORKLOAD = WORKLOAD_RANGES
@@ -208,8 +219,11 @@ class SeedTestCase(unittest.TestCase):
             self.assertIn(seed, range(SEED_COUNT))
             self.assertEqual(reading, seed_reading(seed))
             self.assertEqual(reading % SEED_COUNT, seed)
+            # The faketime command, then after a shell comment's "#" the
+            # nubo-seed table command; shlex keeps "#" a word of its own.
             self.assertEqual(shlex.split(words[2]),
-                             ["TZ=UTC", "faketime", "-f", utc_text(reading), "nubo"] + list(args))
+                             ["TZ=UTC", "faketime", "-f", utc_text(reading), "nubo"] + list(args)
+                             + ["#", "nubo-seed", "table", str(seed)] + list(args))
             seeds.append(seed)
         self.assertEqual(seeds, sorted(set(seeds)), "seeds in ascending order, each once")
         return seeds
@@ -247,13 +261,13 @@ class TableIsNubo(SeedTestCase):
                 self.assertEqual(short.count(b"\n"), 10)
                 self.assertTrue(long_.startswith(short))
 
-    def test_write_error_is_nubo_s(self):
+    def test_write_error_is_nubo_s_with_nubo_seed_s_status(self):
         args = make_args(100, WORKLOAD)
         with open("/dev/full", "wb") as full:
             expected = outcome(run_nubo(args, 7, stdout=full))
             got = outcome(run_seed(["table", "7"] + args, stdout=full))
         self.assertEqual(expected[1:], (b"nubo: write error: No space left on device\n", 1))
-        self.assertEqual(got, expected)
+        self.assertEqual(got, expected[:2] + (WRITE_ERROR,))
 
     def test_bad_seed(self):
         args = make_args(3, WORKLOAD)
@@ -458,11 +472,15 @@ class OfEdgeCases(SeedTestCase):
              b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
              b"(is it a header, or were the arguments others?)\n"),
             ("a changed third line", lines[0] + lines[1] + lines[2].replace(b"\t", b" \t", 1), self.ARGS,
-             b"nubo-seed: 1 seed writes the first 2 lines of standard input, but none line 3\n"),
+             b"nubo-seed: seed 4660 writes the first 2 lines of standard input, but not line 3\n"),
             ("a line repeated", lines[0] + lines[0], self.ARGS,
-             b"nubo-seed: 1 seed writes line 1 of standard input, but none line 2\n"),
+             b"nubo-seed: seed 4660 writes line 1 of standard input, but not line 2\n"),
             ("an empty line", lines[0] + b"\n", self.ARGS,
-             b"nubo-seed: 1 seed writes line 1 of standard input, but none line 2\n"),
+             b"nubo-seed: line 2 of standard input is blank, and nubo writes no blank line\n"),
+            ("a blank line after the whole table", self.table + b" \t\r\n", self.ARGS,
+             b"nubo-seed: line 7 of standard input is blank, and nubo writes no blank line\n"),
+            ("an empty line first", b"\n" + self.table, self.ARGS,
+             b"nubo-seed: line 1 of standard input is blank, and nubo writes no blank line\n"),
             ("a line without its trailing tab and 4", lines[0].replace(b" \t4\n", b"\n"), self.ARGS,
              b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
              b"(is it a header, or were the arguments others?)\n"),
@@ -533,7 +551,7 @@ class OfEdgeCases(SeedTestCase):
         with open("/dev/full", "wb") as full:
             result = run_seed(["of", "-"] + self.ARGS, stdin_bytes=self.table, stdout=full)
         self.assertEqual((result.stderr, result.returncode),
-                         (b"nubo-seed: write error: No space left on device\n", 1))
+                         (b"nubo-seed: write error: No space left on device\n", WRITE_ERROR))
 
     def test_the_clock_plays_no_part(self):
         for seed in (0, 30000):
@@ -541,6 +559,36 @@ class OfEdgeCases(SeedTestCase):
                 env = frozen_clock_env(CLOCK_LIB, seed, emulated=is_qemu(EMULATOR))
                 result = run_seed(["of", "-"] + self.ARGS, stdin_bytes=self.table, env=env)
                 self.assertEqual(self.assertSeedLines(result.stdout, self.ARGS), [self.SEED])
+
+
+class OfNamesTheSeeds(SeedTestCase):
+    def test_a_match_that_breaks_names_its_seeds(self):
+        # With ranges of four hundredths a first line is shared by a few
+        # seeds (the model says which); an edited second line leaves none.
+        args = make_args(4, [("0", ".03")] * 7)
+        for seed in (1, 2, 3, 4, 5, 6, 7, 8):
+            lines = run_nubo(args, seed).stdout.splitlines(keepends=True)
+            sharing = oracle_seeds_writing(args, lines[:1])
+            if 2 <= len(sharing) <= 3:
+                break
+        self.assertIn(len(sharing), (2, 3), "no seed among the first eight shares its first line with 1 or 2 others")
+        named = ", ".join(str(s) for s in sharing[:-1]) + " and %d" % sharing[-1]
+        edited = lines[0] + b"9" + lines[1]
+        result = run_seed(["of", "-"] + args, stdin_bytes=edited)
+        self.assertEqual(outcome(result), (b"", b"nubo-seed: seeds %s write line 1 of standard input, but none line 2\n"
+                                           % named.encode(), NO))
+
+
+class ShownText(SeedTestCase):
+    def test_a_long_text_is_cut_short_after_200_bytes(self):
+        args = make_args(1, WORKLOAD)
+        cases = [("a" * 200, b"a" * 200), ("a" * 201, b"a" * 200 + b"..."), ("7" * 5000, b"7" * 200 + b"..."),
+                 ("'" + "b" * 250, b"''\\''" + b"b" * 199 + b"'...")]
+        for text, shown in cases:
+            with self.subTest(length=len(text)):
+                result = run_seed(["table", text] + args)
+                self.assertEqual(outcome(result), (b"", b"nubo-seed: SEED must be a whole number from 0 to 65535, not "
+                                                   + shown + b"\n", BAD_INPUT))
 
 
 # ---------------------------------------------------------------------------
@@ -578,6 +626,20 @@ class PrintedCommand(SeedTestCase):
                 self.assertEqual(words, [b"UTC", b"-f", utc_text(reading).encode(), b"nubo"]
                                  + [a.encode() for a in args])
                 self.assertEqual(sorted(os.listdir(tmp)), ["faketime", "words"])
+        if EMULATOR:
+            return
+        # The comment's command, pasted on its own, writes the table
+        # without faketime.
+        with tempfile.TemporaryDirectory() as tmp:
+            os.symlink(NUBO_SEED, os.path.join(tmp, "nubo-seed"))
+            env = base_env()
+            env["PATH"] = tmp + os.pathsep + env.get("PATH", "")
+            line = result.stdout.decode("ascii").splitlines()[0]
+            command = line[line.index(" # nubo-seed table ") + 3:]
+            self.assertTrue(command.startswith("nubo-seed table 2024 "), command)
+            run = subprocess.run(["/bin/sh", "-c", command], env=env, cwd=tmp, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, timeout=TIMEOUT)
+            self.assertEqual((run.stdout, run.returncode), (table, 0))
 
     def test_a_line_feed_in_an_argument_stays_in_its_quotes(self):
         # No POSIX shell reads a line feed back from anything but itself
@@ -587,9 +649,10 @@ class PrintedCommand(SeedTestCase):
         table = run_nubo(args, 5).stdout
         result = run_seed(["of", "-"] + args, stdin_bytes=table)
         self.assertEqual(result.returncode, 0, result.stderr)
+        rest = " ".join(args[1:]).encode()
         self.assertEqual(result.stdout,
-                         b"5 1310720005 TZ=UTC faketime -f '2011-07-15 08:53:25' nubo '\n2' "
-                         + " ".join(args[1:]).encode() + b"\n")
+                         b"5 1310720005 TZ=UTC faketime -f '2011-07-15 08:53:25' nubo '\n2' " + rest
+                         + b" # nubo-seed table 5 '\n2' " + rest + b"\n")
 
 
 # ---------------------------------------------------------------------------
@@ -609,7 +672,7 @@ class Usage(SeedTestCase):
         with open("/dev/full", "wb") as full:
             result = run_seed([], stdout=full)
         self.assertEqual((result.stderr, result.returncode),
-                         (b"nubo-seed: write error: No space left on device\n", 1))
+                         (b"nubo-seed: write error: No space left on device\n", WRITE_ERROR))
 
 
 class DatesAndReadings(SeedTestCase):
