@@ -14,11 +14,17 @@ from Python's own calendar, shell words from shlex and /bin/sh.
 """
 
 import datetime
+import decimal
+import fractions
+import math
 import os
 import random
+import re
+import resource
 import shlex
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -592,6 +598,219 @@ class ShownText(SeedTestCase):
 
 
 # ---------------------------------------------------------------------------
+# read: what nubo does with its arguments
+
+PARAMETERS = ("NOBJ", "x0", "x1", "y0", "y1", "z0", "z1", "vx0", "vx1", "vy0", "vy1", "vz0", "vz1", "m0", "m1")
+QUANTITIES = ("x", "y", "z", "vx", "vy", "vz", "m")
+MASS = 6
+
+
+def exact_decimal(value):
+    """The exact decimal expansion of a float, from Python's decimal module."""
+    if math.isnan(value):
+        return "NaN"
+    if math.isinf(value):
+        return "-infinity" if value < 0 else "infinity"
+    text = format(decimal.Decimal(value), "f")
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+def quoted(text):
+    """A user's text in single quotes as a POSIX shell reads it back, its
+    control characters shown as "?"."""
+    shown = "".join("?" if ord(c) < 0x20 or ord(c) == 0x7F else c for c in text)
+    return "'" + shown.replace("'", "'\\''") + "'"
+
+
+def number_text(q, value):
+    return oracle.format_exponent(value) if q == MASS else oracle.format_fixed(value)
+
+
+def model_values(q, lo, hi):
+    """The model's values of column q over every output: the text of each
+    different value, in output order, with the value it first comes from."""
+    model = oracle.range_model(lo, hi)
+    texts, firsts = [], []
+    for r in range(SEED_COUNT // 2):
+        value = model.draw(r)
+        text = number_text(q, value)
+        if not texts or texts[-1] != text:
+            texts.append(text)
+            firsts.append(value)
+    return texts, firsts, model.draw(SEED_COUNT // 2 - 1)
+
+
+def expected_column_line(q, lo, hi):
+    """The line read writes for quantity q, from the model and the wording."""
+    line = "%-3s%s to %s: " % (QUANTITIES[q], exact_decimal(lo), exact_decimal(hi))
+    if not (math.isfinite(lo) and math.isfinite(hi)):
+        return line + ('a bound is infinite or not a number: the first draw of %s ends the run with '
+                       '"Floating point error: Domain."' % QUANTITIES[q])
+    texts, firsts, last = model_values(q, lo, hi)
+    steps = [abs(b - a) for a, b in zip(firsts, firsts[1:])]
+    if len(texts) == 1:
+        line += "1 value, %s" % texts[0]
+    else:
+        least, greatest = oracle.format_fixed(min(steps)), oracle.format_fixed(max(steps))
+        line += "%d values %s apart, from %s%s%s" % (
+            len(texts), least if least == greatest else least + " to " + greatest, texts[0],
+            " down to " if last < firsts[0] else " to ", texts[-1])
+    if lo == hi:
+        line += "; the range is empty: every value is the lower bound's"
+    if hi < lo:
+        line += "; the range is reversed: values go down from the first bound"
+    if 0 < hi - lo < 0.01 and texts[-1] != number_text(q, hi):
+        line += "; the range is narrower than a hundredth"
+    if steps and max(steps) * 100 > 1.5:
+        line += "; the step is more than a hundredth"
+    return line
+
+
+class ReadShowsWhatNuboReads(SeedTestCase):
+    # Argument texts across the reading rules, each with what the rules
+    # say it is read as and where reading stops (None: read in full).
+    READINGS = [
+        # (parameter, text, read as, the rest)
+        ("NOBJ", "1e5", "1", "e5"),
+        ("NOBJ", "100,000", "100", ",000"),
+        ("NOBJ", "  +7", None, None),
+        ("NOBJ", "12abc", "12", "abc"),
+        ("NOBJ", "99999999999999999999", None, None),
+        ("x0", "1,5", "1", ",5"),
+        ("x1", "2.5e1 ", "25", " "),
+        ("x1", "1e", "1", "e"),
+        ("y0", "abc", "0", "abc"),
+        ("y0", "0x10", "0", "x10"),
+        ("y1", "inf", "0", "inf"),
+        ("y1", "+INFINITY", "infinity", "INITY"),
+        ("z0", "-NAN", None, None),
+        ("z1", " -.5", None, None),
+        ("vx0", "1e-50", None, None),
+        ("vx1", "1e39x", "a number beyond single precision", "x"),
+        ("vy0", "1.5.5", "1.5", ".5"),
+        ("vz1", "\t3'", "3", "'"),
+    ]
+
+    def read(self, args):
+        result = run_seed(["read"] + args)
+        self.assertEqual(result.stderr, b"")
+        return result.stdout.decode("ascii"), result.returncode
+
+    def expected(self, args):
+        """read's whole output and status, from the model's reading, its
+        draw and its digits, and the wording; the partial readings come from
+        READINGS."""
+        request_count = oracle.read_count(args[0])
+        lines, status_ok = [], request_count > 0
+        partial = {(p, t): (a, rest) for p, t, a, rest in self.READINGS}
+        bounds = []
+        for i, text in enumerate(args):
+            if i > 0:
+                try:
+                    bounds.append(oracle.read_bound(text))
+                except oracle.Overflow:
+                    bounds.append(None)
+            reading = partial.get((PARAMETERS[i], text))
+            if reading is None and text == "":
+                lines.append("%s '' is read as 0; it is empty" % PARAMETERS[i])
+                status_ok = False
+            elif reading is not None and reading[0] is not None:
+                said = reading[0] if reading[0].startswith("a number") else "as " + reading[0]
+                lines.append("%s %s is read %s; reading stopped at %s" % (
+                    PARAMETERS[i], quoted(text), said.replace("a number", "as a number"), quoted(reading[1])))
+                status_ok = False
+        lines.append("NOBJ %d: %s" % (request_count, "a table of %d line%s" % (
+            request_count, "" if request_count == 1 else "s") if request_count > 0
+            else "nubo writes no line, and no table"))
+        for q in range(7):
+            lo, hi = bounds[2 * q], bounds[2 * q + 1]
+            if lo is None or hi is None:
+                lines.append("%-3s%s is beyond single precision: reading it ends the run with "
+                             "\"Floating point error: Overflow.\", before anything is written"
+                             % (QUANTITIES[q], PARAMETERS[1 + 2 * q + (lo is not None)]))
+                status_ok = False
+                continue
+            lines.append(expected_column_line(q, lo, hi))
+            status_ok = status_ok and math.isfinite(lo) and math.isfinite(hi)
+        return "".join(line + "\n" for line in lines), FOUND if status_ok else NO
+
+    def test_every_reading_rule(self):
+        for parameter, text, _, _ in self.READINGS:
+            args = make_args(3, [UNIT] * 7)
+            args[PARAMETERS.index(parameter)] = text
+            with self.subTest(parameter=parameter, text=text):
+                self.assertEqual(self.read(args), self.expected(args))
+
+    def test_empty_arguments_and_counts_that_write_no_table(self):
+        for count, where in (("0", None), ("-5", None), ("3", 4), ("3", 0)):
+            args = make_args(3, [UNIT] * 7)
+            args[0] = count
+            if where is not None:
+                args[where] = ""
+            with self.subTest(count=count, empty=where):
+                got = self.read(args)
+                self.assertEqual(got, self.expected(args))
+                self.assertEqual(got[1], NO)
+
+    def test_the_grid_s_classes_agree_with_nubo_s_tables(self):
+        """Each class of range: read's lines against the model over every
+        output, and nubo's own table of 20000 lines against read: every
+        value it writes is among the model's, and every value that 100
+        outputs or more give is written."""
+        lines = 20000
+        for name, ranges in ARGUMENT_SETS.items():
+            args = make_args(lines, ranges)
+            with self.subTest(set=name):
+                got = self.read(args)
+                self.assertEqual(got, self.expected(args))
+                self.assertEqual(got[1], NO if name in FAILING_SETS else FOUND)
+                if name in FAILING_SETS:
+                    continue
+                table = run_nubo(args, 4242).stdout.decode("ascii").splitlines()
+                self.assertEqual(len(table), lines)
+                for q, (lo, hi) in enumerate(ranges):
+                    model = oracle.range_model(oracle.read_bound(lo), oracle.read_bound(hi))
+                    counts = {}
+                    for r in range(SEED_COUNT // 2):
+                        text = number_text(q, model.draw(r))
+                        counts[text] = counts.get(text, 0) + 1
+                    seen = {line.split(" \t")[q].strip() for line in table}
+                    self.assertLessEqual(seen, set(counts), "column %s" % QUANTITIES[q])
+                    self.assertLessEqual({text for text, n in counts.items() if n >= 100}, seen,
+                                         "column %s" % QUANTITIES[q])
+
+    def test_near_constant_masses(self):
+        # 0.01 comes from the largest output alone; 4e-7 is stored as the
+        # float 14073749 * 2^-45.
+        args = make_args(1000, [("0", "0")] * 6 + [("0", "4e-7")])
+        out, status = self.read(args)
+        self.assertEqual(status, FOUND)
+        self.assertEqual(fractions.Fraction(14073749, 2 ** 45),
+                         fractions.Fraction(decimal.Decimal("0.000000400000004674438969232141971588134765625")))
+        self.assertIn("m  0 to 0.000000400000004674438969232141971588134765625: 2 values 0.01 apart, "
+                      "from 0.000000e+00 to 1.000000e-02; the range is narrower than a hundredth\n", out)
+
+    def test_read_then_run(self):
+        """read ... && nubo ... runs nubo only when read says it may."""
+        good = make_args(3, WORKLOAD)
+        bad = list(good)
+        bad[0] = "3,000"
+        for args, runs in ((good, True), (bad, False)):
+            script = '"$1" read "${@:3}" >/dev/null && "$2" "${@:3}"'
+            result = subprocess.run(["/bin/bash", "-c", script, "-", NUBO_SEED, NUBO] + args, env=base_env(),
+                                    stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+            with self.subTest(count=args[0]):
+                self.assertEqual(result.stdout.count(b"\n"), 3 if runs else 0)
+                self.assertEqual(result.returncode, 0 if runs else NO)
+
+    def test_write_error(self):
+        with open("/dev/full", "wb") as full:
+            result = run_seed(["read"] + make_args(3, WORKLOAD), stdout=full)
+        self.assertEqual((result.stderr, result.returncode),
+                         (b"nubo-seed: write error: No space left on device\n", WRITE_ERROR))
+
+
+# ---------------------------------------------------------------------------
 # The command printed, read back by a shell
 
 
@@ -685,6 +904,111 @@ class DatesAndReadings(SeedTestCase):
         self.assertEqual(self.assertSeedLines(result.stdout, args), list(range(SEED_COUNT)))
         last = result.stdout.splitlines()[-1].decode()
         self.assertIn("'2011-07-16 03:05:35'", last)
+
+
+# ---------------------------------------------------------------------------
+# Tight limits
+
+
+def loaded_file_bytes(path):
+    """The bytes of path's ELF file that the kernel maps at exec, its PT_LOAD
+    segments' file sizes: static storage that is only zeroed (bss) is not
+    counted, since taking it before main is the fault looked for."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:4] != b"\x7fELF":
+        return None
+    wide = data[4] == 2
+    order = "<" if data[5] == 1 else ">"
+    if wide:
+        phoff, = struct.unpack_from(order + "Q", data, 0x20)
+        entry_size, count = struct.unpack_from(order + "HH", data, 0x36)
+        field = (0x20, "Q")
+    else:
+        phoff, = struct.unpack_from(order + "I", data, 0x1C)
+        entry_size, count = struct.unpack_from(order + "HH", data, 0x2A)
+        field = (0x10, "I")
+    total = 0
+    for i in range(count):
+        entry = phoff + i * entry_size
+        kind, = struct.unpack_from(order + "I", data, entry)
+        if kind == 1:  # PT_LOAD
+            total += struct.unpack_from(order + field[1], data, entry + field[0])[0]
+    return total
+
+
+class TightLimits(SeedTestCase):
+    """Under any address-space limit (ulimit -v) each program does its
+    work, refuses with its own message and status, or the dynamic loader
+    refuses to start it. A signal is accepted only where the kernel cannot
+    map the program's file at all: below the limit at which nubo is never
+    killed, raised by what nubo-seed's file holds beyond nubo's."""
+
+    STEP = 16 * 1024
+    LOWEST, HIGHEST = 256 * 1024, 8 * 1024 * 1024
+    # The dynamic loader's refusals: a library it cannot map, or no room for
+    # the first thread's thread-local storage.
+    LOADER_REFUSAL = re.compile(rb".*(error while loading shared libraries|cannot allocate TLS data structures"
+                                rb" for initial thread).*\n", re.DOTALL)
+    OWN_REFUSAL = re.compile(rb"nubo-seed: the system refuses the [0-9]+ KiB this command works in\n")
+
+    @classmethod
+    def setUpClass(cls):
+        if EMULATOR:
+            raise unittest.SkipTest("under an emulator the limit would bind the emulator itself")
+        if os.environ.get("NUBO_SANITIZED"):
+            raise unittest.SkipTest("a sanitizer reserves terabytes of address space for its shadow memory")
+
+    def limited(self, argv, limit, stdin_bytes=b""):
+        def preexec():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        result = subprocess.run(argv, env=base_env(), input=stdin_bytes, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=preexec, timeout=TIMEOUT)
+        return outcome(result)
+
+    def test_no_signal_under_any_address_space_limit(self):
+        args = make_args(3, WORKLOAD)
+        table = run_nubo(args, 77).stdout
+        runs = {
+            "nubo": [NUBO],
+            "nubo-seed usage": [NUBO_SEED],
+            "nubo-seed read": [NUBO_SEED, "read"] + args,
+            "nubo-seed of": [NUBO_SEED, "of", "-"] + args,
+            "nubo-seed table": [NUBO_SEED, "table", "77"] + args,
+        }
+        expected = {name: self.limited(argv, None, table) for name, argv in runs.items()}
+        self.assertEqual(expected["nubo-seed table"], (table, b"", 0))
+        limits = range(self.LOWEST, self.HIGHEST + 1, self.STEP)
+        outcomes = {name: [(limit, self.limited(argv, limit, table)) for limit in limits]
+                    for name, argv in runs.items()}
+        killed = [limit for limit, got in outcomes["nubo"] if got[2] < 0]
+        nubo_floor = max(killed) + self.STEP if killed else self.LOWEST
+        beyond = max(0, loaded_file_bytes(NUBO_SEED) - loaded_file_bytes(NUBO))
+        seed_floor = nubo_floor + -(-beyond // self.STEP) * self.STEP
+        self.assertLess(seed_floor, 4 * 1024 * 1024, "the sweep must reach past the floor")
+        refused = set()
+        for name, results in outcomes.items():
+            floor = nubo_floor if name == "nubo" else seed_floor
+            for limit, got in results:
+                if limit < floor and got[2] < 0:
+                    continue  # the kernel could not map the program's file
+                with self.subTest(name, limit_kib=limit // 1024):
+                    if got == expected[name]:
+                        continue
+                    stdout, stderr, status = got
+                    self.assertGreaterEqual(status, 0, "killed by signal %d" % -status)
+                    self.assertEqual(stdout, b"")
+                    if status == 127:
+                        self.assertTrue(self.LOADER_REFUSAL.fullmatch(stderr), stderr)
+                    else:
+                        self.assertTrue(name != "nubo" and status == NO_MEMORY
+                                        and self.OWN_REFUSAL.fullmatch(stderr), got)
+                        refused.add(name)
+        # The sweep reaches the limits where a command's own mapping is
+        # what is refused, or it would not test the refusal.
+        self.assertIn("nubo-seed of", refused)
 
 
 def _configure():
