@@ -28,8 +28,14 @@ bench/run_benchmarks.py), then times, in one sitting:
                  pair, one line each
   9 overlap      nubo-seed overlap 0 42156 100000, two tables that share
                  646860 draws (status 1), and 0 2, which share none
+  10 read        nubo-seed read W: every column drawn from all 32768
+                 outputs, against the empty program's start
+  11 near-constant nubo-seed of N.txt, N the 10^6 lines of a table whose
+                 bounds are all 0 but the masses 0 4e-7 (whose 0.01 comes
+                 from one output in 32768), so that each line drops few
+                 seeds; and the same for its first 1000 lines
 
-1 to 4 and 7 to 9 are set against an empty C program's start, so that what the search
+1 to 4 and 7 to 10 are set against an empty C program's start, so that what the search
 adds shows apart from what any process costs. W is the workload of
 bench/run_benchmarks.py: 10^6 objects in 0..100, -10..10 and 1..200. Times
 are wall-clock medians of alternating runs. A missed goal is reported as
@@ -58,6 +64,8 @@ SEED = 12345
 
 SEARCH_GOAL_MS = 250.0   # a search from the first line, "well under a second"
 APART_GOAL_MS = 100.0    # apart and overlap for any K and NOBJ, "well under 0.1 s"
+READ_GOAL_MS = 50.0      # read: a check before a run, not a run
+NEAR_CONSTANT_GOAL_S = 60.0  # of N.txt: the README's 35 s, with room for a loaded machine
 FILE_GOAL = 1.0          # of W.txt over the printf build writing W, at most
 TABLE_GOAL = 1.05        # nubo-seed table over nubo, at most
 
@@ -204,6 +212,28 @@ def main():
             rows.append((number, name, "%.1f ms (empty program %.1f ms, +%.1f ms)"
                          % (command * 1000, start * 1000, (command - start) * 1000),
                          "<= %.0f ms" % APART_GOAL_MS, command * 1000 <= APART_GOAL_MS))
+        read, start = alternate(options.runs, lambda: timed([nubo_seed, "read"] + workload),
+                                lambda: timed([empty]))
+        rows.append(("10", "read W", "%.1f ms (empty program %.1f ms, +%.1f ms)"
+                     % (read * 1000, start * 1000, (read - start) * 1000), "<= %.0f ms" % READ_GOAL_MS,
+                     read * 1000 <= READ_GOAL_MS))
+
+        near = make_args(WORKLOAD_COUNT, [("0", "0")] * 6 + [("0", "4e-7")])
+        near_path = os.path.join(tmp, "N.txt")
+        near_head = os.path.join(tmp, "N1000.txt")
+        with open(near_path, "wb") as table:
+            subprocess.run([nubo] + near, env=clock, stdout=table, check=True)
+        with open(near_path, "rb") as table, open(near_head, "wb") as head:
+            head.write(b"".join(table.readline() for _ in range(1000)))
+        if SEED not in seeds_found(nubo_seed, near, near_head):
+            print("FAIL: nubo-seed of the near-constant table does not find seed %d" % SEED)
+            failures += 1
+        # One run each: the whole file takes half a minute.
+        whole_near = timed([nubo_seed, "of", near_path] + near)
+        head_near = timed([nubo_seed, "of", near_head] + near)
+        rows.append(("11", "of N.txt (10^6 near-constant lines)", "%.1f s (first 1000 lines %.2f s)"
+                     % (whole_near, head_near), "<= %.0f s" % NEAR_CONSTANT_GOAL_S,
+                     whole_near <= NEAR_CONSTANT_GOAL_S))
 
     print("\n%-2s %-50s %-40s %-10s %s" % ("#", "figure", "measured", "goal", ""))
     for number, name, measured, goal, met in rows:

@@ -310,6 +310,12 @@ double to_double(const DecimalText& scanned) {
     return scanned.negative ? -value : value;
 }
 
+// Returns whether the scanned magnitude rounds beyond the largest float.
+bool overflows_float(const DecimalText& scanned) {
+    const double value = to_double(scanned);
+    return value >= FLOAT_OVERFLOW_THRESHOLD || value <= -FLOAT_OVERFLOW_THRESHOLD;
+}
+
 }  // namespace
 
 std::int64_t read_count(std::string_view text) {
@@ -351,6 +357,32 @@ float read_bound(std::string_view text) {
         fatal_float_error(FloatErrorKind::overflow);
     }
     return static_cast<float>(value);
+}
+
+// The scans below retrace the two readers' steps only to find where each
+// stops; the values are the readers' own.
+
+CountReading read_count_text(std::string_view text) {
+    std::size_t i = skip_space(text, 0);
+    if (i < text.size() && is_sign(text[i])) ++i;
+    const std::size_t end = skip_digits(text, i);
+    return {read_count(text), end > i ? end : 0};
+}
+
+BoundReading read_bound_text(std::string_view text) {
+    std::size_t i = skip_space(text, 0);
+    const bool signed_text = i < text.size() && is_sign(text[i]);
+    const bool negative = signed_text && text[i] == '-';
+    if (signed_text) ++i;
+    const std::string_view rest = text.substr(i);
+    if (signed_text && (rest.starts_with("INF") || rest.starts_with("NAN"))) {
+        return {read_bound(text), i + 3, false};
+    }
+    const DecimalText scanned = scan_decimal(text, i, negative);
+    if (!scanned.has_mantissa) return {0.0f, 0, false};
+    const std::size_t end = i + scanned.digits.size();
+    if (overflows_float(scanned)) return {0.0f, end, true};
+    return {read_bound(text), end, false};
 }
 
 }  // namespace nubo

@@ -2,6 +2,7 @@
 // anything: text that is not a number reads as 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,5 +21,25 @@ std::int64_t read_count(std::string_view text);
 // its sign, one too small as 0. A magnitude that rounds beyond the largest
 // float ends the run with the Overflow report.
 float read_bound(std::string_view text);
+
+// What reading an argument takes from its text: the value and how many of
+// its characters the number spans, leading white space and sign included;
+// 0 when no number was found, so that the value is the 0 that no digits give.
+struct CountReading {
+    std::int64_t value;  // read_count(text)
+    std::size_t length;
+};
+struct BoundReading {
+    float value;  // read_bound(text), or 0 when it overflows
+    std::size_t length;
+    // The magnitude rounds beyond the largest float: read_bound would end
+    // the run with the Overflow report.
+    bool overflows;
+};
+
+// read_count and read_bound, telling where reading stopped; an overflowing
+// bound is reported rather than ending the run.
+CountReading read_count_text(std::string_view text);
+BoundReading read_bound_text(std::string_view text);
 
 }  // namespace nubo

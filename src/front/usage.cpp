@@ -4,6 +4,8 @@
 
 namespace nubo {
 
-int print_usage() { return write_all(OUTPUT_FD, USAGE_TEXT.data(), USAGE_TEXT.size()); }
+int print_text(std::string_view text) { return write_all(OUTPUT_FD, text.data(), text.size()); }
+
+int print_usage() { return print_text(USAGE_TEXT); }
 
 }  // namespace nubo

@@ -1,4 +1,5 @@
-// The usage text, shown for any argument count but fifteen.
+// The usage text, shown for any argument count but fifteen, and the one
+// way both programs lay out a usage text.
 #pragma once
 
 #include <array>
@@ -26,31 +27,42 @@ inline constexpr std::string_view USAGE_LINES[] = {
 
 namespace usage_detail {
 
+template <const auto& LINES>
 constexpr std::size_t text_size() {
     std::size_t size = 0;
-    for (std::string_view line : USAGE_LINES) size += line.size() + NEWLINE.size();
+    for (std::string_view line : LINES) size += line.size() + NEWLINE.size();
     return size;
 }
 
 // The lines joined at compile time, so that the text goes out in one write.
-constexpr std::array<char, text_size()> joined_text() {
-    std::array<char, text_size()> text{};
+template <const auto& LINES>
+constexpr std::array<char, text_size<LINES>()> joined_text() {
+    std::array<char, text_size<LINES>()> text{};
     std::size_t i = 0;
-    for (std::string_view line : USAGE_LINES)
+    for (std::string_view line : LINES)
         for (std::string_view part : {line, NEWLINE})
             for (char c : part) text[i++] = c;
     return text;
 }
 
-inline constexpr std::array<char, text_size()> TEXT = joined_text();
+template <const auto& LINES>
+inline constexpr std::array<char, text_size<LINES>()> TEXT = joined_text<LINES>();
 
 }  // namespace usage_detail
 
-// The whole usage text, every line ended by NEWLINE.
-inline constexpr std::string_view USAGE_TEXT{usage_detail::TEXT.data(), usage_detail::TEXT.size()};
+// A usage text given as an array of its lines: the lines joined, every one
+// ended by NEWLINE. Both programs' usage texts are made this way.
+template <const auto& LINES>
+inline constexpr std::string_view JOINED_LINES{usage_detail::TEXT<LINES>.data(), usage_detail::TEXT<LINES>.size()};
 
-// Writes the usage text to standard output. Returns 0, or the system's code
-// for the write that failed (see write_all).
+// The whole usage text, every line ended by NEWLINE.
+inline constexpr std::string_view USAGE_TEXT = JOINED_LINES<USAGE_LINES>;
+
+// Writes text to standard output in one write. Returns 0, or the system's
+// code for the write that failed (see write_all).
+int print_text(std::string_view text);
+
+// Writes the usage text to standard output; print_text's result.
 int print_usage();
 
 }  // namespace nubo

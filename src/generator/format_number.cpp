@@ -65,18 +65,6 @@ std::uint64_t exact_hundredths(double a) {
     return shift_right_half_even(scaled, -exponent);
 }
 
-// Writes the count decimal digits of n, with leading zeros, at out; requires
-// n < 10^count.
-void write_digits(std::uint64_t n, int count, char* out) {
-    char* p = out + count;
-    while (p - out >= 2) {
-        p -= 2;
-        std::memcpy(p, DIGIT_PAIRS + 2 * (n % 100), 2);
-        n /= 100;
-    }
-    if (p > out) *--p = static_cast<char>('0' + n % 10);
-}
-
 // Returns the number of decimal digits of n, at least 1.
 int digit_count(std::uint64_t n) {
     int count = 1;
@@ -96,9 +84,9 @@ std::size_t write_non_finite(double value, char* out) {
 // Writes hundredths as "I.FF", at least "0.FF"; returns the length.
 std::size_t write_hundredths(std::uint64_t hundredths, char* out) {
     const int count = std::max(digit_count(hundredths), 3);
-    write_digits(hundredths / 100, count - 2, out);
+    format_digits(hundredths / 100, count - 2, out);
     out[count - 2] = '.';
-    write_digits(hundredths % 100, 2, out + count - 1);
+    format_digits(hundredths % 100, 2, out + count - 1);
     return static_cast<std::size_t>(count) + 1;
 }
 
@@ -204,10 +192,10 @@ std::size_t write_exact_exponent(double a, char* out) {
     assert(mantissa >= MANTISSA_LOW && mantissa < MANTISSA_HIGH);
     out[0] = static_cast<char>('0' + mantissa / MANTISSA_LOW);
     out[1] = '.';
-    write_digits(mantissa % MANTISSA_LOW, EXPONENT_DECIMALS, out + 2);
+    format_digits(mantissa % MANTISSA_LOW, EXPONENT_DECIMALS, out + 2);
     out[8] = 'e';
     out[9] = decimal < 0 ? '-' : '+';
-    write_digits(static_cast<std::uint64_t>(decimal < 0 ? -decimal : decimal), 2, out + 10);
+    format_digits(static_cast<std::uint64_t>(decimal < 0 ? -decimal : decimal), 2, out + 10);
     return 12;
 }
 #else
@@ -215,6 +203,30 @@ std::size_t write_exact_exponent(double, char*) { return 0; }
 #endif
 
 }  // namespace
+
+void format_digits(std::uint64_t n, int count, char* out) {
+    assert(count >= 0 && count <= 20);
+    char* p = out + count;
+    while (p - out >= 2) {
+        p -= 2;
+        std::memcpy(p, DIGIT_PAIRS + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (p > out) *--p = static_cast<char>('0' + n % 10);
+}
+
+std::size_t format_integer(std::int64_t value, char* out) {
+    std::size_t sign = 0;
+    // The magnitude in unsigned arithmetic, so that INT64_MIN has one too.
+    auto magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        out[sign++] = '-';
+        magnitude = 0 - magnitude;
+    }
+    const int count = digit_count(magnitude);
+    format_digits(magnitude, count, out + sign);
+    return sign + static_cast<std::size_t>(count);
+}
 
 std::size_t format_fixed(double value, char* out) {
     if (!std::isfinite(value)) return write_non_finite(value, out);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace nubo {
 
@@ -14,6 +15,18 @@ inline constexpr int MAX_SIGNIFICANT_DIGITS = 18;
 inline constexpr std::size_t MAX_FIXED_CHARS = 1 + 309 + 1 + 2;
 // Sign, digit, point, six digits, "e", exponent sign, three exponent digits.
 inline constexpr std::size_t MAX_EXPONENT_CHARS = 1 + 1 + 1 + 6 + 1 + 1 + 3;
+
+// A sign and the 20 digits of the largest 64-bit magnitude.
+inline constexpr std::size_t MAX_INTEGER_CHARS = 1 + 20;
+
+// Writes the count decimal digits of n, leading zeros included, at out;
+// requires 0 <= count <= 20 and n < 10^count. Every decimal integer either
+// program writes comes from here: the table's digits, dates, seeds, counts.
+void format_digits(std::uint64_t n, int count, char* out);
+
+// Writes value in decimal, "-" before a negative one, and returns the
+// length, at most MAX_INTEGER_CHARS.
+std::size_t format_integer(std::int64_t value, char* out);
 
 // Writes value with two decimals, as "%.2f" lays it out ("-0.00" keeps its
 // sign), and returns the length, at most MAX_FIXED_CHARS. The digits are

@@ -1,9 +1,8 @@
 #include "seed/reproduce_command.hpp"
 
 #include <cassert>
-#include <charconv>
-#include <iterator>
 
+#include "generator/format_number.hpp"
 #include "nubo/records.hpp"
 #include "platform/newline.hpp"
 
@@ -40,10 +39,7 @@ CivilDate civil_from_days(std::int64_t days) {
 
 // Writes value, 0 <= value < 10^width, with width digits, leading zeros included.
 char* put_digits(char* out, std::int64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
+    format_digits(static_cast<std::uint64_t>(value), width, out);
     return out + width;
 }
 
@@ -61,9 +57,16 @@ bool is_plain_word_char(char c) {
 }
 
 void put_number(OutputStream& out, std::int64_t value) {
-    char digits[20];
-    const std::to_chars_result result = std::to_chars(std::begin(digits), std::end(digits), value);
-    put_output(out, std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    char digits[MAX_INTEGER_CHARS];
+    put_output(out, std::string_view(digits, format_integer(value, digits)));
+}
+
+// Appends " ARGUMENT" for each of nubo's fifteen arguments.
+void put_arguments(OutputStream& out, const char* const* arguments) {
+    for (std::size_t i = 0; i < 1 + 2 * QUANTITY_COUNT; ++i) {
+        put_output(out, " ");
+        put_shell_word(out, arguments[i]);
+    }
 }
 
 }  // namespace
@@ -93,8 +96,12 @@ void put_shell_word(OutputStream& out, std::string_view word) {
     for (char c : word) plain = plain && is_plain_word_char(c);
     if (plain) {
         put_output(out, word);
-        return;
+    } else {
+        put_quoted_word(out, word);
     }
+}
+
+void put_quoted_word(OutputStream& out, std::string_view word) {
     // Inside single quotes every byte but ' stands for itself, newlines and
     // backslashes included; a ' ends the quotes, is given escaped, and
     // opens them again.
@@ -108,6 +115,22 @@ void put_shell_word(OutputStream& out, std::string_view word) {
     put_output(out, "'");
 }
 
+void put_shown_text(OutputStream& out, std::string_view text, bool quoted) {
+    char shown[SHOWN_CHARS];
+    const std::size_t length = text.size() < SHOWN_CHARS ? text.size() : SHOWN_CHARS;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        shown[i] = c < 0x20 || c == 0x7f ? '?' : text[i];
+    }
+    const std::string_view word(shown, length);
+    if (quoted) {
+        put_quoted_word(out, word);
+    } else {
+        put_shell_word(out, word);
+    }
+    if (length < text.size()) put_output(out, "...");
+}
+
 void put_seed_line(OutputStream& out, std::uint16_t seed, const char* const* arguments) {
     const std::int64_t reading = reading_of_seed(seed);
     char date[UTC_TEXT_CHARS];
@@ -118,10 +141,12 @@ void put_seed_line(OutputStream& out, std::uint16_t seed, const char* const* arg
     put_output(out, " TZ=UTC faketime -f '");
     put_output(out, std::string_view(date, UTC_TEXT_CHARS));
     put_output(out, "' nubo");
-    for (std::size_t i = 0; i < 1 + 2 * QUANTITY_COUNT; ++i) {
-        put_output(out, " ");
-        put_shell_word(out, arguments[i]);
-    }
+    put_arguments(out, arguments);
+    // After a shell's comment sign, so that pasting the line from the
+    // command on still runs faketime alone.
+    put_output(out, " # nubo-seed table ");
+    put_number(out, seed);
+    put_arguments(out, arguments);
     put_output(out, NEWLINE);
 }
 

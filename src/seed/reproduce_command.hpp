@@ -34,10 +34,25 @@ std::size_t write_utc_text(std::int64_t seconds, char* out);
 // word is ''.
 void put_shell_word(OutputStream& out, std::string_view word);
 
+// Appends word to out in single quotes, each ' in it written '\'', so that
+// a POSIX shell reads it back as exactly that one word.
+void put_quoted_word(OutputStream& out, std::string_view word);
+
+// The longest piece of a user's text repeated in a message or a report.
+inline constexpr std::size_t SHOWN_CHARS = 200;
+
+// Appends a user's text as put_shell_word writes it, or always in quotes
+// as put_quoted_word does, its control characters shown as '?' so that
+// they cannot act on the terminal, and cut short after SHOWN_CHARS bytes
+// with "..." after it.
+void put_shown_text(OutputStream& out, std::string_view text, bool quoted);
+
 // Appends the line nubo-seed prints for seed: the seed, the clock reading
-// reading_of_seed(seed), and the command that reproduces the table,
-// TZ=UTC faketime -f 'DATE' nubo ARGUMENTS, each of the fifteen arguments
-// as put_shell_word writes it, then the system's line end (NEWLINE).
+// reading_of_seed(seed), the command that reproduces the table,
+// TZ=UTC faketime -f 'DATE' nubo ARGUMENTS, then, after a shell comment's
+// " # ", the command that writes it without a frozen clock, nubo-seed table
+// SEED ARGUMENTS, each of the fifteen arguments as put_shell_word writes it
+// in both, then the system's line end (NEWLINE).
 void put_seed_line(OutputStream& out, std::uint16_t seed, const char* const* arguments);
 
 }  // namespace nubo

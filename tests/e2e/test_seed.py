@@ -14,11 +14,17 @@ from Python's own calendar, shell words from shlex and /bin/sh.
 """
 
 import datetime
+import decimal
+import fractions
+import math
 import os
 import random
+import re
+import resource
 import shlex
 import shutil
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -45,17 +51,23 @@ TIMEOUT = 120
 SEED_COUNT = 65536
 
 USAGE = (
-    b"nubo-seed: which seed made a table of nubo's, and the table of any seed\n"
+    b"nubo-seed: which seed made a table of nubo's, the table of any seed, seeds\n"
+    b"whose tables share no draw, and what nubo reads in its arguments\n"
     b"Usage: nubo-seed of FILE NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
     b"       nubo-seed table SEED NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
+    b"       nubo-seed read NOBJ x0 x1 y0 y1 z0 z1 vx0 vx1 vy0 vy1 vz0 vz1 m0 m1\n"
     b"       nubo-seed apart K NOBJ\n"
     b"       nubo-seed overlap S T NOBJ\n"
     b"  of     prints each seed (0 to 65535) whose table with these arguments\n"
     b"         begins with every whole line of FILE (- for standard input): the\n"
-    b"         seed, a clock reading with that seed, and the faketime command\n"
-    b"         that makes nubo write the table again\n"
+    b"         seed, a clock reading with that seed, the faketime command that\n"
+    b"         makes nubo write the table again, and after a # the nubo-seed\n"
+    b"         table command that writes it without faketime\n"
     b"  table  writes the table of SEED with these arguments, byte for byte what\n"
     b"         nubo writes at a clock reading whose low 16 bits are SEED\n"
+    b"  read   shows what nubo does with these arguments: the count, each bound\n"
+    b"         as stored, the values of each column, and every argument that is\n"
+    b"         not read in full\n"
     b"  apart  prints K seeds whose tables of NOBJ objects pairwise share no\n"
     b"         draw, each with its position on the generator's cycle of 2^31\n"
     b"         draws; status 1 and the largest such K when K is more\n"
@@ -63,11 +75,15 @@ USAGE = (
     b"         says how many draws the tables of NOBJ objects of seeds S and T\n"
     b"         share, and where one begins inside the other; status 1 if any\n"
     b"NOBJ x0 ... m1 are nubo's fifteen arguments, read as nubo reads them.\n"
-    b"Exit status: 0 found or written, 1 no seed matches or a write error,\n"
-    b"2 a bad SEED or FILE, 3 nubo's arithmetic error; apart and overlap:\n"
-    b"0 listed or none shared, 1 too few or some shared, 2 a bad argument,\n"
-    b"4 a write error.\n"
+    b"Exit status: 0 found, written, read in full with a table nubo writes,\n"
+    b"listed, or none shared; 1 the answer is no: no seed matches, an argument\n"
+    b"not read in full or no table in full, too few seeds, or draws shared;\n"
+    b"2 a bad SEED, K, NOBJ or FILE; 3 nubo's arithmetic error; 4 a write\n"
+    b"error; 5 no memory to work in.\n"
 )
+
+# nubo-seed's exit statuses.
+FOUND, NO, BAD_INPUT, FLOAT_ERROR, WRITE_ERROR, NO_MEMORY = 0, 1, 2, 3, 4, 5
 
 UNIT = ("0", "1")
 WORKLOAD = WORKLOAD_RANGES
@@ -220,8 +236,11 @@ class SeedTestCase(unittest.TestCase):
             self.assertIn(seed, range(SEED_COUNT))
             self.assertEqual(reading, seed_reading(seed))
             self.assertEqual(reading % SEED_COUNT, seed)
+            # The faketime command, then after a shell comment's "#" the
+            # nubo-seed table command; shlex keeps "#" a word of its own.
             self.assertEqual(shlex.split(words[2]),
-                             ["TZ=UTC", "faketime", "-f", utc_text(reading), "nubo"] + list(args))
+                             ["TZ=UTC", "faketime", "-f", utc_text(reading), "nubo"] + list(args)
+                             + ["#", "nubo-seed", "table", str(seed)] + list(args))
             seeds.append(seed)
         self.assertEqual(seeds, sorted(set(seeds)), "seeds in ascending order, each once")
         return seeds
@@ -259,13 +278,13 @@ class TableIsNubo(SeedTestCase):
                 self.assertEqual(short.count(b"\n"), 10)
                 self.assertTrue(long_.startswith(short))
 
-    def test_write_error_is_nubo_s(self):
+    def test_write_error_is_nubo_s_with_nubo_seed_s_status(self):
         args = make_args(100, WORKLOAD)
         with open("/dev/full", "wb") as full:
             expected = outcome(run_nubo(args, 7, stdout=full))
             got = outcome(run_seed(["table", "7"] + args, stdout=full))
         self.assertEqual(expected[1:], (b"nubo: write error: No space left on device\n", 1))
-        self.assertEqual(got, expected)
+        self.assertEqual(got, expected[:2] + (WRITE_ERROR,))
 
     def test_bad_seed(self):
         args = make_args(3, WORKLOAD)
@@ -470,11 +489,15 @@ class OfEdgeCases(SeedTestCase):
              b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
              b"(is it a header, or were the arguments others?)\n"),
             ("a changed third line", lines[0] + lines[1] + lines[2].replace(b"\t", b" \t", 1), self.ARGS,
-             b"nubo-seed: 1 seed writes the first 2 lines of standard input, but none line 3\n"),
+             b"nubo-seed: seed 4660 writes the first 2 lines of standard input, but not line 3\n"),
             ("a line repeated", lines[0] + lines[0], self.ARGS,
-             b"nubo-seed: 1 seed writes line 1 of standard input, but none line 2\n"),
+             b"nubo-seed: seed 4660 writes line 1 of standard input, but not line 2\n"),
             ("an empty line", lines[0] + b"\n", self.ARGS,
-             b"nubo-seed: 1 seed writes line 1 of standard input, but none line 2\n"),
+             b"nubo-seed: line 2 of standard input is blank, and nubo writes no blank line\n"),
+            ("a blank line after the whole table", self.table + b" \t\r\n", self.ARGS,
+             b"nubo-seed: line 7 of standard input is blank, and nubo writes no blank line\n"),
+            ("an empty line first", b"\n" + self.table, self.ARGS,
+             b"nubo-seed: line 1 of standard input is blank, and nubo writes no blank line\n"),
             ("a line without its trailing tab and 4", lines[0].replace(b" \t4\n", b"\n"), self.ARGS,
              b"nubo-seed: no seed's table with these arguments begins with line 1 of standard input "
              b"(is it a header, or were the arguments others?)\n"),
@@ -545,7 +568,7 @@ class OfEdgeCases(SeedTestCase):
         with open("/dev/full", "wb") as full:
             result = run_seed(["of", "-"] + self.ARGS, stdin_bytes=self.table, stdout=full)
         self.assertEqual((result.stderr, result.returncode),
-                         (b"nubo-seed: write error: No space left on device\n", 1))
+                         (b"nubo-seed: write error: No space left on device\n", WRITE_ERROR))
 
     def test_the_clock_plays_no_part(self):
         for seed in (0, 30000):
@@ -642,6 +665,247 @@ class WholeLineWrites(SeedTestCase):
                     cut = [i for i, record in enumerate(records) if not record.endswith(b"\n")]
                     self.assertEqual(cut, [], "writes that end mid-line, of %d" % len(records))
                     self.assertTrue(b"".join(records) == expected[0], "the writes do not make up the output")
+class OfNamesTheSeeds(SeedTestCase):
+    def test_a_match_that_breaks_names_its_seeds(self):
+        # With ranges of four hundredths a first line is shared by a few
+        # seeds (the model says which); an edited second line leaves none.
+        args = make_args(4, [("0", ".03")] * 7)
+        for seed in (1, 2, 3, 4, 5, 6, 7, 8):
+            lines = run_nubo(args, seed).stdout.splitlines(keepends=True)
+            sharing = oracle_seeds_writing(args, lines[:1])
+            if 2 <= len(sharing) <= 3:
+                break
+        self.assertIn(len(sharing), (2, 3), "no seed among the first eight shares its first line with 1 or 2 others")
+        named = ", ".join(str(s) for s in sharing[:-1]) + " and %d" % sharing[-1]
+        edited = lines[0] + b"9" + lines[1]
+        result = run_seed(["of", "-"] + args, stdin_bytes=edited)
+        self.assertEqual(outcome(result), (b"", b"nubo-seed: seeds %s write line 1 of standard input, but none line 2\n"
+                                           % named.encode(), NO))
+
+
+class ShownText(SeedTestCase):
+    def test_a_long_text_is_cut_short_after_200_bytes(self):
+        args = make_args(1, WORKLOAD)
+        cases = [("a" * 200, b"a" * 200), ("a" * 201, b"a" * 200 + b"..."), ("7" * 5000, b"7" * 200 + b"..."),
+                 ("'" + "b" * 250, b"''\\''" + b"b" * 199 + b"'...")]
+        for text, shown in cases:
+            with self.subTest(length=len(text)):
+                result = run_seed(["table", text] + args)
+                self.assertEqual(outcome(result), (b"", b"nubo-seed: SEED must be a whole number from 0 to 65535, not "
+                                                   + shown + b"\n", BAD_INPUT))
+
+
+# ---------------------------------------------------------------------------
+# read: what nubo does with its arguments
+
+PARAMETERS = ("NOBJ", "x0", "x1", "y0", "y1", "z0", "z1", "vx0", "vx1", "vy0", "vy1", "vz0", "vz1", "m0", "m1")
+QUANTITIES = ("x", "y", "z", "vx", "vy", "vz", "m")
+MASS = 6
+
+
+def exact_decimal(value):
+    """The exact decimal expansion of a float, from Python's decimal module."""
+    if math.isnan(value):
+        return "NaN"
+    if math.isinf(value):
+        return "-infinity" if value < 0 else "infinity"
+    text = format(decimal.Decimal(value), "f")
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+def quoted(text):
+    """A user's text in single quotes as a POSIX shell reads it back, its
+    control characters shown as "?"."""
+    shown = "".join("?" if ord(c) < 0x20 or ord(c) == 0x7F else c for c in text)
+    return "'" + shown.replace("'", "'\\''") + "'"
+
+
+def number_text(q, value):
+    return oracle.format_exponent(value) if q == MASS else oracle.format_fixed(value)
+
+
+def model_values(q, lo, hi):
+    """The model's values of column q over every output: the text of each
+    different value, in output order, with the value it first comes from."""
+    model = oracle.range_model(lo, hi)
+    texts, firsts = [], []
+    for r in range(SEED_COUNT // 2):
+        value = model.draw(r)
+        text = number_text(q, value)
+        if not texts or texts[-1] != text:
+            texts.append(text)
+            firsts.append(value)
+    return texts, firsts, model.draw(SEED_COUNT // 2 - 1)
+
+
+def expected_column_line(q, lo, hi):
+    """The line read writes for quantity q, from the model and the wording."""
+    line = "%-3s%s to %s: " % (QUANTITIES[q], exact_decimal(lo), exact_decimal(hi))
+    if not (math.isfinite(lo) and math.isfinite(hi)):
+        return line + ('a bound is infinite or not a number: the first draw of %s ends the run with '
+                       '"Floating point error: Domain."' % QUANTITIES[q])
+    texts, firsts, last = model_values(q, lo, hi)
+    steps = [abs(b - a) for a, b in zip(firsts, firsts[1:])]
+    if len(texts) == 1:
+        line += "1 value, %s" % texts[0]
+    else:
+        least, greatest = oracle.format_fixed(min(steps)), oracle.format_fixed(max(steps))
+        line += "%d values %s apart, from %s%s%s" % (
+            len(texts), least if least == greatest else least + " to " + greatest, texts[0],
+            " down to " if last < firsts[0] else " to ", texts[-1])
+    if lo == hi:
+        line += "; the range is empty: every value is the lower bound's"
+    if hi < lo:
+        line += "; the range is reversed: values go down from the first bound"
+    if 0 < hi - lo < 0.01 and texts[-1] != number_text(q, hi):
+        line += "; the range is narrower than a hundredth"
+    if steps and max(steps) * 100 > 1.5:
+        line += "; the step is more than a hundredth"
+    return line
+
+
+class ReadShowsWhatNuboReads(SeedTestCase):
+    # Argument texts across the reading rules, each with what the rules
+    # say it is read as and where reading stops (None: read in full).
+    READINGS = [
+        # (parameter, text, read as, the rest)
+        ("NOBJ", "1e5", "1", "e5"),
+        ("NOBJ", "100,000", "100", ",000"),
+        ("NOBJ", "  +7", None, None),
+        ("NOBJ", "12abc", "12", "abc"),
+        ("NOBJ", "99999999999999999999", None, None),
+        ("x0", "1,5", "1", ",5"),
+        ("x1", "2.5e1 ", "25", " "),
+        ("x1", "1e", "1", "e"),
+        ("y0", "abc", "0", "abc"),
+        ("y0", "0x10", "0", "x10"),
+        ("y1", "inf", "0", "inf"),
+        ("y1", "+INFINITY", "infinity", "INITY"),
+        ("z0", "-NAN", None, None),
+        ("z1", " -.5", None, None),
+        ("vx0", "1e-50", None, None),
+        ("vx1", "1e39x", "a number beyond single precision", "x"),
+        ("vy0", "1.5.5", "1.5", ".5"),
+        ("vz1", "\t3'", "3", "'"),
+    ]
+
+    def read(self, args):
+        result = run_seed(["read"] + args)
+        self.assertEqual(result.stderr, b"")
+        return result.stdout.decode("ascii"), result.returncode
+
+    def expected(self, args):
+        """read's whole output and status, from the model's reading, its
+        draw and its digits, and the wording; the partial readings come from
+        READINGS."""
+        request_count = oracle.read_count(args[0])
+        lines, status_ok = [], request_count > 0
+        partial = {(p, t): (a, rest) for p, t, a, rest in self.READINGS}
+        bounds = []
+        for i, text in enumerate(args):
+            if i > 0:
+                try:
+                    bounds.append(oracle.read_bound(text))
+                except oracle.Overflow:
+                    bounds.append(None)
+            reading = partial.get((PARAMETERS[i], text))
+            if reading is None and text == "":
+                lines.append("%s '' is read as 0; it is empty" % PARAMETERS[i])
+                status_ok = False
+            elif reading is not None and reading[0] is not None:
+                said = reading[0] if reading[0].startswith("a number") else "as " + reading[0]
+                lines.append("%s %s is read %s; reading stopped at %s" % (
+                    PARAMETERS[i], quoted(text), said.replace("a number", "as a number"), quoted(reading[1])))
+                status_ok = False
+        lines.append("NOBJ %d: %s" % (request_count, "a table of %d line%s" % (
+            request_count, "" if request_count == 1 else "s") if request_count > 0
+            else "nubo writes no line, and no table"))
+        for q in range(7):
+            lo, hi = bounds[2 * q], bounds[2 * q + 1]
+            if lo is None or hi is None:
+                lines.append("%-3s%s is beyond single precision: reading it ends the run with "
+                             "\"Floating point error: Overflow.\", before anything is written"
+                             % (QUANTITIES[q], PARAMETERS[1 + 2 * q + (lo is not None)]))
+                status_ok = False
+                continue
+            lines.append(expected_column_line(q, lo, hi))
+            status_ok = status_ok and math.isfinite(lo) and math.isfinite(hi)
+        return "".join(line + "\n" for line in lines), FOUND if status_ok else NO
+
+    def test_every_reading_rule(self):
+        for parameter, text, _, _ in self.READINGS:
+            args = make_args(3, [UNIT] * 7)
+            args[PARAMETERS.index(parameter)] = text
+            with self.subTest(parameter=parameter, text=text):
+                self.assertEqual(self.read(args), self.expected(args))
+
+    def test_empty_arguments_and_counts_that_write_no_table(self):
+        for count, where in (("0", None), ("-5", None), ("3", 4), ("3", 0)):
+            args = make_args(3, [UNIT] * 7)
+            args[0] = count
+            if where is not None:
+                args[where] = ""
+            with self.subTest(count=count, empty=where):
+                got = self.read(args)
+                self.assertEqual(got, self.expected(args))
+                self.assertEqual(got[1], NO)
+
+    def test_the_grid_s_classes_agree_with_nubo_s_tables(self):
+        """Each class of range: read's lines against the model over every
+        output, and nubo's own table of 20000 lines against read: every
+        value it writes is among the model's, and every value that 100
+        outputs or more give is written."""
+        lines = 20000
+        for name, ranges in ARGUMENT_SETS.items():
+            args = make_args(lines, ranges)
+            with self.subTest(set=name):
+                got = self.read(args)
+                self.assertEqual(got, self.expected(args))
+                self.assertEqual(got[1], NO if name in FAILING_SETS else FOUND)
+                if name in FAILING_SETS:
+                    continue
+                table = run_nubo(args, 4242).stdout.decode("ascii").splitlines()
+                self.assertEqual(len(table), lines)
+                for q, (lo, hi) in enumerate(ranges):
+                    model = oracle.range_model(oracle.read_bound(lo), oracle.read_bound(hi))
+                    counts = {}
+                    for r in range(SEED_COUNT // 2):
+                        text = number_text(q, model.draw(r))
+                        counts[text] = counts.get(text, 0) + 1
+                    seen = {line.split(" \t")[q].strip() for line in table}
+                    self.assertLessEqual(seen, set(counts), "column %s" % QUANTITIES[q])
+                    self.assertLessEqual({text for text, n in counts.items() if n >= 100}, seen,
+                                         "column %s" % QUANTITIES[q])
+
+    def test_near_constant_masses(self):
+        # 0.01 comes from the largest output alone; 4e-7 is stored as the
+        # float 14073749 * 2^-45.
+        args = make_args(1000, [("0", "0")] * 6 + [("0", "4e-7")])
+        out, status = self.read(args)
+        self.assertEqual(status, FOUND)
+        self.assertEqual(fractions.Fraction(14073749, 2 ** 45),
+                         fractions.Fraction(decimal.Decimal("0.000000400000004674438969232141971588134765625")))
+        self.assertIn("m  0 to 0.000000400000004674438969232141971588134765625: 2 values 0.01 apart, "
+                      "from 0.000000e+00 to 1.000000e-02; the range is narrower than a hundredth\n", out)
+
+    def test_read_then_run(self):
+        """read ... && nubo ... runs nubo only when read says it may."""
+        good = make_args(3, WORKLOAD)
+        bad = list(good)
+        bad[0] = "3,000"
+        for args, runs in ((good, True), (bad, False)):
+            script = '"$1" read "${@:3}" >/dev/null && "$2" "${@:3}"'
+            result = subprocess.run(["/bin/bash", "-c", script, "-", NUBO_SEED, NUBO] + args, env=base_env(),
+                                    stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
+            with self.subTest(count=args[0]):
+                self.assertEqual(result.stdout.count(b"\n"), 3 if runs else 0)
+                self.assertEqual(result.returncode, 0 if runs else NO)
+
+    def test_write_error(self):
+        with open("/dev/full", "wb") as full:
+            result = run_seed(["read"] + make_args(3, WORKLOAD), stdout=full)
+        self.assertEqual((result.stderr, result.returncode),
+                         (b"nubo-seed: write error: No space left on device\n", WRITE_ERROR))
 
 
 # ---------------------------------------------------------------------------
@@ -679,6 +943,20 @@ class PrintedCommand(SeedTestCase):
                 self.assertEqual(words, [b"UTC", b"-f", utc_text(reading).encode(), b"nubo"]
                                  + [a.encode() for a in args])
                 self.assertEqual(sorted(os.listdir(tmp)), ["faketime", "words"])
+        if EMULATOR:
+            return
+        # The comment's command, pasted on its own, writes the table
+        # without faketime.
+        with tempfile.TemporaryDirectory() as tmp:
+            os.symlink(NUBO_SEED, os.path.join(tmp, "nubo-seed"))
+            env = base_env()
+            env["PATH"] = tmp + os.pathsep + env.get("PATH", "")
+            line = result.stdout.decode("ascii").splitlines()[0]
+            command = line[line.index(" # nubo-seed table ") + 3:]
+            self.assertTrue(command.startswith("nubo-seed table 2024 "), command)
+            run = subprocess.run(["/bin/sh", "-c", command], env=env, cwd=tmp, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, timeout=TIMEOUT)
+            self.assertEqual((run.stdout, run.returncode), (table, 0))
 
     def test_a_line_feed_in_an_argument_stays_in_its_quotes(self):
         # No POSIX shell reads a line feed back from anything but itself
@@ -688,9 +966,10 @@ class PrintedCommand(SeedTestCase):
         table = run_nubo(args, 5).stdout
         result = run_seed(["of", "-"] + args, stdin_bytes=table)
         self.assertEqual(result.returncode, 0, result.stderr)
+        rest = " ".join(args[1:]).encode()
         self.assertEqual(result.stdout,
-                         b"5 1310720005 TZ=UTC faketime -f '2011-07-15 08:53:25' nubo '\n2' "
-                         + " ".join(args[1:]).encode() + b"\n")
+                         b"5 1310720005 TZ=UTC faketime -f '2011-07-15 08:53:25' nubo '\n2' " + rest
+                         + b" # nubo-seed table 5 '\n2' " + rest + b"\n")
 
 
 # ---------------------------------------------------------------------------
@@ -713,7 +992,7 @@ class Usage(SeedTestCase):
         with open("/dev/full", "wb") as full:
             result = run_seed([], stdout=full)
         self.assertEqual((result.stderr, result.returncode),
-                         (b"nubo-seed: write error: No space left on device\n", 1))
+                         (b"nubo-seed: write error: No space left on device\n", WRITE_ERROR))
 
 
 class DatesAndReadings(SeedTestCase):
@@ -1051,6 +1330,108 @@ class Overlap(SeedTestCase):
             result = run_seed(["overlap", "0", "1", "10"], stdout=full)
         self.assertEqual((result.stderr, result.returncode),
                          (b"nubo-seed: write error: No space left on device\n", 4))
+# Tight limits
+
+
+def loaded_file_bytes(path):
+    """The bytes of path's ELF file that the kernel maps at exec, its PT_LOAD
+    segments' file sizes: static storage that is only zeroed (bss) is not
+    counted, since taking it before main is the fault looked for."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if data[:4] != b"\x7fELF":
+        return None
+    wide = data[4] == 2
+    order = "<" if data[5] == 1 else ">"
+    if wide:
+        phoff, = struct.unpack_from(order + "Q", data, 0x20)
+        entry_size, count = struct.unpack_from(order + "HH", data, 0x36)
+        field = (0x20, "Q")
+    else:
+        phoff, = struct.unpack_from(order + "I", data, 0x1C)
+        entry_size, count = struct.unpack_from(order + "HH", data, 0x2A)
+        field = (0x10, "I")
+    total = 0
+    for i in range(count):
+        entry = phoff + i * entry_size
+        kind, = struct.unpack_from(order + "I", data, entry)
+        if kind == 1:  # PT_LOAD
+            total += struct.unpack_from(order + field[1], data, entry + field[0])[0]
+    return total
+
+
+class TightLimits(SeedTestCase):
+    """Under any address-space limit (ulimit -v) each program does its
+    work, refuses with its own message and status, or the dynamic loader
+    refuses to start it. A signal is accepted only where the kernel cannot
+    map the program's file at all: below the limit at which nubo is never
+    killed, raised by what nubo-seed's file holds beyond nubo's."""
+
+    STEP = 16 * 1024
+    LOWEST, HIGHEST = 256 * 1024, 8 * 1024 * 1024
+    # The dynamic loader's refusals: a library it cannot map, or no room for
+    # the first thread's thread-local storage.
+    LOADER_REFUSAL = re.compile(rb".*(error while loading shared libraries|cannot allocate TLS data structures"
+                                rb" for initial thread).*\n", re.DOTALL)
+    OWN_REFUSAL = re.compile(rb"nubo-seed: the system refuses the [0-9]+ KiB this command works in\n")
+
+    @classmethod
+    def setUpClass(cls):
+        if EMULATOR:
+            raise unittest.SkipTest("under an emulator the limit would bind the emulator itself")
+        if os.environ.get("NUBO_SANITIZED"):
+            raise unittest.SkipTest("a sanitizer reserves terabytes of address space for its shadow memory")
+
+    def limited(self, argv, limit, stdin_bytes=b""):
+        def preexec():
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            if limit is not None:
+                resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        result = subprocess.run(argv, env=base_env(), input=stdin_bytes, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, preexec_fn=preexec, timeout=TIMEOUT)
+        return outcome(result)
+
+    def test_no_signal_under_any_address_space_limit(self):
+        args = make_args(3, WORKLOAD)
+        table = run_nubo(args, 77).stdout
+        runs = {
+            "nubo": [NUBO],
+            "nubo-seed usage": [NUBO_SEED],
+            "nubo-seed read": [NUBO_SEED, "read"] + args,
+            "nubo-seed of": [NUBO_SEED, "of", "-"] + args,
+            "nubo-seed table": [NUBO_SEED, "table", "77"] + args,
+        }
+        expected = {name: self.limited(argv, None, table) for name, argv in runs.items()}
+        self.assertEqual(expected["nubo-seed table"], (table, b"", 0))
+        limits = range(self.LOWEST, self.HIGHEST + 1, self.STEP)
+        outcomes = {name: [(limit, self.limited(argv, limit, table)) for limit in limits]
+                    for name, argv in runs.items()}
+        killed = [limit for limit, got in outcomes["nubo"] if got[2] < 0]
+        nubo_floor = max(killed) + self.STEP if killed else self.LOWEST
+        beyond = max(0, loaded_file_bytes(NUBO_SEED) - loaded_file_bytes(NUBO))
+        seed_floor = nubo_floor + -(-beyond // self.STEP) * self.STEP
+        self.assertLess(seed_floor, 4 * 1024 * 1024, "the sweep must reach past the floor")
+        refused = set()
+        for name, results in outcomes.items():
+            floor = nubo_floor if name == "nubo" else seed_floor
+            for limit, got in results:
+                if limit < floor and got[2] < 0:
+                    continue  # the kernel could not map the program's file
+                with self.subTest(name, limit_kib=limit // 1024):
+                    if got == expected[name]:
+                        continue
+                    stdout, stderr, status = got
+                    self.assertGreaterEqual(status, 0, "killed by signal %d" % -status)
+                    self.assertEqual(stdout, b"")
+                    if status == 127:
+                        self.assertTrue(self.LOADER_REFUSAL.fullmatch(stderr), stderr)
+                    else:
+                        self.assertTrue(name != "nubo" and status == NO_MEMORY
+                                        and self.OWN_REFUSAL.fullmatch(stderr), got)
+                        refused.add(name)
+        # The sweep reaches the limits where a command's own mapping is
+        # what is refused, or it would not test the refusal.
+        self.assertIn("nubo-seed of", refused)
 
 
 def _configure():

@@ -132,7 +132,8 @@ smoke_test_nubo_seed() {
   local nubo_seed=$1 label=$2 dir status
   dir=$(mktemp -d)
   write_seed0_unit_table >"$dir/table"
-  printf "0 $SEED0_READING TZ=UTC faketime -f '2011-07-15 08:53:20' nubo 2 %s\n" "${UNIT_RANGES[*]}" >"$dir/seed"
+  printf "0 $SEED0_READING TZ=UTC faketime -f '2011-07-15 08:53:20' nubo 2 %s # nubo-seed table 0 2 %s\n" \
+    "${UNIT_RANGES[*]}" "${UNIT_RANGES[*]}" >"$dir/seed"
   : >"$dir/empty"
 
   "$nubo_seed" >"$dir/out" 2>"$dir/err" </dev/null

@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,45 @@ TEST(FormatExponent, AgreesWithPrintf) {
             ADD_FAILURE() << "value " << printf_text("%.17g", v) << ": " << exponent_text(v) << " instead of " << expected;
             break;
         }
+    }
+}
+
+}  // namespace
+}  // namespace nubo
+
+namespace nubo {
+namespace {
+
+// The one integer writer, against the standard library's.
+TEST(FormatInteger, AgreesWithToString) {
+    std::vector<std::int64_t> cases = {0, -1, std::numeric_limits<std::int64_t>::min(),
+                                       std::numeric_limits<std::int64_t>::max()};
+    for (std::int64_t power = 1; power <= std::numeric_limits<std::int64_t>::max() / 10; power *= 10) {
+        for (std::int64_t near : {power - 1, power, power + 1}) {
+            cases.push_back(near);
+            cases.push_back(-near);
+        }
+    }
+    for (std::int64_t value : cases) {
+        SCOPED_TRACE(value);
+        char text[MAX_INTEGER_CHARS];
+        EXPECT_EQ(std::string(text, format_integer(value, text)), std::to_string(value));
+    }
+}
+
+TEST(FormatDigits, LeadingZerosToTheWidth) {
+    struct DigitsCase {
+        std::uint64_t n;
+        int count;
+        const char* text;
+    };
+    const DigitsCase cases[] = {{0, 1, "0"}, {7, 4, "0007"}, {59, 2, "59"}, {2011, 4, "2011"}, {5, 0, ""},
+                          {18446744073709551615ULL, 20, "18446744073709551615"}, {123, 3, "123"}};
+    for (const DigitsCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        char text[20];
+        format_digits(c.n, c.count, text);
+        EXPECT_EQ(std::string(text, static_cast<std::size_t>(c.count)), c.text);
     }
 }
 

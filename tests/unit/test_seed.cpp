@@ -2,7 +2,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -15,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include "front/read_number.hpp"
 #include "generator/draw.hpp"
 #include "generator/random_source.hpp"
 #include "run/carry_out.hpp"
 #include "seed/line_reader.hpp"
+#include "seed/read_command.hpp"
 #include "seed/reproduce_command.hpp"
 #include "seed/seed_search.hpp"
 #include "workspace_fixture.hpp"
@@ -414,6 +418,95 @@ TEST_F(SearchFixture, LookAheadStopsWithinItsBudget) {
     EXPECT_EQ(separation.kind, Separation::Kind::beyond_lookahead);
     EXPECT_GT(separation.lines, 1);
     EXPECT_LT(separation.lines, LOOKAHEAD_BUDGET);
+}
+
+}  // namespace
+}  // namespace nubo
+
+namespace nubo {
+namespace {
+
+// The exact expansions, from Python's decimal module (Decimal(float)).
+TEST(FormatExactFloat, EveryDigit) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1000000.01f, "1000000"},
+        {0.1f, "0.100000001490116119384765625"},
+        {-2.5f, "-2.5"},
+        {1e-5f, "0.00000999999974737875163555145263671875"},
+        {std::numeric_limits<float>::max(), "340282346638528859811704183484516925440"},
+        {std::numeric_limits<float>::denorm_min(),
+         "0.00000000000000000000000000000000000000000000140129846432481707092372958328991613128026194187651577175706"
+         "828388979108268586060148663818836212158203125"},
+        {std::numeric_limits<float>::infinity(), "infinity"},
+        {-std::numeric_limits<float>::infinity(), "-infinity"},
+        {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char text[MAX_EXACT_FLOAT_CHARS];
+        EXPECT_EQ(std::string(text, format_exact_float(c.value, text)), c.text);
+    }
+    // The longest: the negative subnormal with the most significant digits.
+    char text[MAX_EXACT_FLOAT_CHARS];
+    EXPECT_LE(format_exact_float(-std::bit_cast<float>(0x007fffffU), text), MAX_EXACT_FLOAT_CHARS);
+}
+
+}  // namespace
+}  // namespace nubo
+
+namespace nubo {
+namespace {
+
+// Where reading stops, from the syntax alone; the values are the readers'.
+TEST(ReadText, WhereReadingStops) {
+    struct Case {
+        const char* text;
+        std::size_t count_length;
+        std::size_t bound_length;
+    };
+    const Case cases[] = {
+        {"", 0, 0},           {"abc", 0, 0},         {"-", 0, 0},          {"+.", 0, 0},
+        {"  12", 4, 4},       {"12abc", 2, 2},       {"1e5", 1, 3},        {"1e", 1, 1},
+        {"1e+", 1, 1},        {"100,000", 3, 3},     {"1,5", 1, 1},        {"-.5x", 0, 3},
+        {"2.5e1 ", 1, 5},     {"1.5.5", 1, 3},       {"0x10", 1, 1},       {"+INF", 0, 4},
+        {"-NANx", 0, 4},      {"+INFINITY", 0, 4},   {"inf", 0, 0},        {" \t\n-7", 5, 5},
+        {"99999999999999999999", 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const CountReading count = read_count_text(c.text);
+        EXPECT_EQ(count.length, c.count_length);
+        EXPECT_EQ(count.value, read_count(c.text));
+        const BoundReading bound = read_bound_text(c.text);
+        EXPECT_EQ(bound.length, c.bound_length);
+        EXPECT_FALSE(bound.overflows);
+        const float value = read_bound(c.text);
+        EXPECT_TRUE(std::memcmp(&bound.value, &value, sizeof value) == 0 || (std::isnan(value) && std::isnan(bound.value)));
+    }
+}
+
+// An overflowing bound is told, with its length, and the process goes on.
+TEST(ReadText, OverflowIsReportedNotFatal) {
+    struct Case {
+        const char* text;
+        std::size_t length;
+    };
+    const Case cases[] = {{"1e39", 4}, {"-1e39x", 5}, {"1e400", 5}, {"340282357e30", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const BoundReading bound = read_bound_text(c.text);
+        EXPECT_TRUE(bound.overflows);
+        EXPECT_EQ(bound.length, c.length);
+    }
+    // FLT_MAX and the largest text below the rounding threshold stay finite.
+    EXPECT_FALSE(read_bound_text("3.4028235e38").overflows);
+    EXPECT_FALSE(read_bound_text("340282356e30").overflows);
 }
 
 }  // namespace
