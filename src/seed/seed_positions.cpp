@@ -53,13 +53,16 @@ std::int64_t table_draws(std::int64_t count) {
 
 void find_seed_positions(SeedPositions& positions) {
     // Sorted as one key each, position above seed, rather than through an
-    // index: positions are distinct, so the seed only rides along.
-    static std::uint64_t keys[SEED_COUNT];
+    // index: positions are distinct, so the seed only rides along. The keys
+    // live in the caller's record, which nubo-seed maps, not in static
+    // storage that an address-space limit would kill the process over
+    // before main.
+    std::uint64_t* keys = positions.key;
     for (std::size_t seed = 0; seed < SEED_COUNT; ++seed) {
         positions.position[seed] = cycle_position(static_cast<std::uint32_t>(seed));
         keys[seed] = std::uint64_t{positions.position[seed]} << 16 | seed;
     }
-    std::sort(std::begin(keys), std::end(keys));
+    std::sort(keys, keys + SEED_COUNT);
     for (std::size_t i = 0; i < SEED_COUNT; ++i)
         positions.by_position[i] = static_cast<std::uint16_t>(keys[i] & 0xFFFF);
 }

@@ -36,6 +36,8 @@ std::int64_t table_draws(std::int64_t count);
 struct SeedPositions {
     std::uint32_t position[SEED_COUNT];
     std::uint16_t by_position[SEED_COUNT];
+    // Room for the sort: position above seed, one key each.
+    std::uint64_t key[SEED_COUNT];
 };
 
 // Fills positions for all 65536 seeds.

@@ -23,7 +23,7 @@ case $program in
     summary="nubo - write a pseudo-random cluster of objects" ;;
   nubo-seed)
     sections=(NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' DIAGNOSTICS EXAMPLES 'SEE ALSO')
-    summary="nubo-seed - find a nubo table's seed, write a seed's table, check arguments" ;;
+    summary="nubo-seed - find, write and choose the seeds of nubo tables; check arguments" ;;
   *)
     fail "no sections known for $page"
     finish lint_man_page ;;
