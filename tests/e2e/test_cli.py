@@ -194,6 +194,14 @@ def split_columns(line):
     return line[:-len(b" \t4\n")].decode("ascii").split(" \t ")
 
 
+
+def readings_around(before, after):
+    """The clock readings nubo may have taken in a run between Python's
+    readings before and after. nubo asks time(), which glibc serves from
+    the kernel's coarse clock, up to a tick behind the one Python reads:
+    just after a second begins it can still give the last one."""
+    return range(before - 1, after + 1)
+
 class NuboTestCase(unittest.TestCase):
     maxDiff = 4000
 
@@ -1575,7 +1583,8 @@ class TightLimits(NuboTestCase):
                     result = self.run_table(count, self.limit(resource.RLIMIT_STACK, kib * 1024), seed=None)
                     after = int(time.time())
                     self.assertEqual((result[2], result[3]), (b"", 0))
-                    tables = [self.run_table(count, seed=reading & 0xFFFF) for reading in range(before, after + 1)]
+                    tables = [self.run_table(count, seed=reading & 0xFFFF)
+                              for reading in readings_around(before, after)]
                     self.assertIn(result, tables)
 
 
@@ -1660,7 +1669,7 @@ class StackFloor(NuboTestCase):
         after = int(time.time())
         self.assertEqual((err, status), (b"", 0))
         self.assertIn((digest, length), [self.frozen_table(count, reading, cache)
-                                         for reading in range(before, after + 1)])
+                                         for reading in readings_around(before, after)])
 
     def test_nubo_runs_at_the_floor_of_an_empty_program(self):
         size = self.floor(make_args(self.SHORT, WORKLOAD))
