@@ -194,7 +194,6 @@ def split_columns(line):
     return line[:-len(b" \t4\n")].decode("ascii").split(" \t ")
 
 
-
 def readings_around(before, after):
     """The clock readings nubo may have taken in a run between Python's
     readings before and after. nubo asks time(), which glibc serves from
