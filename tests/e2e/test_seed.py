@@ -894,8 +894,10 @@ class ReadShowsWhatNuboReads(SeedTestCase):
         bad = list(good)
         bad[0] = "3,000"
         for args, runs in ((good, True), (bad, False)):
-            script = '"$1" read "${@:3}" >/dev/null && "$2" "${@:3}"'
-            result = subprocess.run(["/bin/bash", "-c", script, "-", NUBO_SEED, NUBO] + args, env=base_env(),
+            # Through the emulator, if any, as a script would run the two.
+            script = "%s >/dev/null && %s" % (shlex.join(nubo_command(NUBO_SEED, ["read"] + args, EMULATOR)),
+                                              shlex.join(nubo_command(NUBO, args, EMULATOR)))
+            result = subprocess.run(["/bin/sh", "-c", script], env=base_env(),
                                     stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=TIMEOUT)
             with self.subTest(count=args[0]):
                 self.assertEqual(result.stdout.count(b"\n"), 3 if runs else 0)
