@@ -86,6 +86,10 @@ std::uint64_t rounded_bits(std::uint64_t sign, std::uint64_t sum, int unit) {
 
 double rounded_difference(double a, double b) {
     assert(std::isfinite(a) && std::isfinite(b));
+    // With the same sign and exponent, the difference is a multiple of their
+    // common unit and below their leading bit: a double, which every unit's
+    // subtraction gives exactly. Neighbouring draws mostly share a binade.
+    if (((std::bit_cast<std::uint64_t>(a) ^ std::bit_cast<std::uint64_t>(b)) >> FRACTION_BITS) == 0) return a - b;
     // a - b as a + (-b), the larger magnitude first: below the sign bit, the
     // bits of finite doubles are in the order of their magnitudes.
     std::uint64_t larger = std::bit_cast<std::uint64_t>(a);
