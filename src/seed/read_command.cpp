@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "arith/rounded_difference.hpp"
 #include "front/read_number.hpp"
 #include "generator/columns.hpp"
 #include "generator/draw.hpp"
@@ -20,6 +21,15 @@ constexpr std::string_view PARAMETER_NAMES[1 + 2 * QUANTITY_COUNT] = {
     "NOBJ", "x0", "x1", "y0", "y1", "z0", "z1", "vx0", "vx1", "vy0", "vy1", "vz0", "vz1", "m0", "m1",
 };
 constexpr std::string_view QUANTITY_NAMES[QUANTITY_COUNT] = {"x", "y", "z", "vx", "vy", "vz", "m"};
+
+// A step beyond this skipped a grid point: neighbouring ones are a
+// hundredth apart, give or take the rounding of each to double. The step is
+// compared with this double itself, so that nothing is rounded on any unit.
+// That answers as greatest_step * 100 > 1.5 does in double arithmetic
+// (0.015's double lies below 0.015, and the next double up times 100 is
+// 1.5 + 1.06 * 2^-53, which rounds above 1.5); the product held exactly in
+// x87's 64 bits agrees too, but only because no double lies between them.
+constexpr double GREATEST_HUNDREDTH_STEP = 0.015;
 
 // The fraction digits of the smallest subnormal float, 2^-149: enough for
 // the exact expansion of every float.
@@ -103,6 +113,13 @@ void put_count_line(OutputStream& out, std::int64_t count) {
 // upper bound although the range is narrower than a hundredth: the value a
 // hundredth above the lower bound lies beyond the upper one.
 bool narrower_than_a_hundredth(std::size_t q, QuantityRange range, const ColumnValues& values) {
+    // The difference of two floats is not always a double (1e30 - 1e-30),
+    // but neither comparison depends on how it is rounded, to 53 bits or to
+    // x87's 64. No rounding changes its sign. A width near 0.01 that is not
+    // a double has a bound below 2^-36 (its last bit below 2^-59), so it is
+    // the other bound, a multiple of 2^-30, give or take 2^-36: more than
+    // 2^-33 from 0.01's double, which lies 0.24 * 2^-30 from the nearest
+    // multiple.
     const double width = static_cast<double>(range.hi) - static_cast<double>(range.lo);
     return width > 0 && width < 0.01 && !same_text(q, values.last, range.hi);
 }
@@ -142,9 +159,7 @@ void put_column_line(OutputStream& out, std::size_t q, QuantityRange range) {
     if (range.lo == range.hi) put_output(out, "; the range is empty: every value is the lower bound's");
     if (range.hi < range.lo) put_output(out, "; the range is reversed: values go down from the first bound");
     if (narrower_than_a_hundredth(q, range, values)) put_output(out, "; the range is narrower than a hundredth");
-    // Neighbouring grid points are a hundredth apart, give or take the
-    // rounding of each to double.
-    if (values.greatest_step * 100 > 1.5) put_output(out, "; the step is more than a hundredth");
+    if (values.greatest_step > GREATEST_HUNDREDTH_STEP) put_output(out, "; the step is more than a hundredth");
     put_output(out, NEWLINE);
 }
 
@@ -170,7 +185,11 @@ ColumnValues column_values(std::size_t q, QuantityRange range) {
         if (value == previous) continue;  // the same double writes the same text
         previous = value;
         if (same_text(q, value, last)) continue;
-        const double step = std::fabs(value - last);
+        // Neighbouring draws may differ greatly in magnitude (a lower bound
+        // of 1e-30, the grid point 0.01 above it), and then their distance
+        // is not a double: it is rounded once, as double subtraction rounds
+        // it on x86-64, where i686's x87 unit would round it twice.
+        const double step = std::fabs(rounded_difference(value, last));
         values.least_step = values.count == 1 || step < values.least_step ? step : values.least_step;
         values.greatest_step = step > values.greatest_step ? step : values.greatest_step;
         ++values.count;

@@ -21,8 +21,8 @@ struct ColumnValues {
     std::uint32_t count;
     double first;  // the value of output 0: the lower bound's grid point
     double last;   // the value of the largest output
-    // The least and the greatest distance between neighbouring values;
-    // 0 with one value.
+    // The least and the greatest distance between neighbouring values,
+    // each rounded once to double; 0 with one value.
     double least_step;
     double greatest_step;
 };

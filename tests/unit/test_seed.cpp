@@ -8,15 +8,18 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <ios>
 #include <limits>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "arith/float_error.hpp"
 #include "front/read_number.hpp"
 #include "generator/draw.hpp"
 #include "generator/random_source.hpp"
@@ -425,6 +428,45 @@ TEST_F(SearchFixture, LookAheadStopsWithinItsBudget) {
 
 namespace nubo {
 namespace {
+
+// The same double, bit for bit, each shown in hexadecimal otherwise.
+::testing::AssertionResult same_double(double a, double b) {
+    if (std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b)) return ::testing::AssertionSuccess();
+    std::ostringstream shown;
+    shown << std::hexfloat << a << " is not " << b;
+    return ::testing::AssertionFailure() << shown.str();
+}
+
+// The distance between neighbouring values is rounded to double once, as
+// x86-64 rounds it. From a lower bound of -2^-60 (1 + 2^-23) the next grid
+// point is 0.01 - 2^-60 - 2^-83, drawn as 0x1.47ae147ae147ap-7, the double
+// below 0.01's. Their distance, 0x1.47ae147ae147ap-7 + 2^-60 + 2^-83, lies
+// just above the midpoint between the two doubles, so it rounds to 0.01's;
+// rounded to 64 bits first, as i686's x87 unit does, it lands on the
+// midpoint and goes to the even double below. The reversed range from
+// +2^-60 (1 + 2^-23) to -0.03 steps down to the same distance.
+TEST(ColumnValues, StepsAreRoundedOnce) {
+    setup_float_environment();
+    const float tiny = 0x1.000002p-60f;
+    struct Case {
+        const char* name;
+        QuantityRange range;
+        double last;
+    };
+    const Case cases[] = {
+        {"up from -2^-60 (1 + 2^-23)", {-tiny, 0.01f}, 0x1.47ae147ae147ap-7},
+        {"down from 2^-60 (1 + 2^-23)", {tiny, -0.03f}, -0x1.47ae147ae147ap-7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColumnValues values = column_values(0, c.range);
+        EXPECT_EQ(values.count, 2u);
+        EXPECT_TRUE(same_double(values.first, static_cast<double>(c.range.lo)));
+        EXPECT_TRUE(same_double(values.last, c.last));
+        EXPECT_TRUE(same_double(values.least_step, 0.01));
+        EXPECT_TRUE(same_double(values.greatest_step, 0.01));
+    }
+}
 
 // The exact expansions, from Python's decimal module (Decimal(float)).
 TEST(FormatExactFloat, EveryDigit) {
