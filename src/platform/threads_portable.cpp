@@ -9,6 +9,8 @@
 
 namespace nubo {
 
+const double THREAD_NS = STD_THREAD_NS;
+
 int start_threads(ThreadGroup& group, int first, int last, ThreadBody body, void* context) {
     assert(0 <= first && first <= last && last <= MAX_THREADS);
     group.first = first;
