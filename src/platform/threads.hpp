@@ -30,13 +30,13 @@ inline constexpr std::size_t THREAD_START_STACK = 16 * 1024;
 // A thread with a stack of our size (POSIX threads, Windows):
 // thread_start_join/8 of nubo_micro.
 inline constexpr double SIZED_THREAD_NS = 20000;
-// A std::thread, measured against the first in fresh processes (bench/
-// thread_start.cpp), where it costs twice as much: its stack is mapped at
-// the size of the process's stack limit (8 MiB on Linux) and unmapped after
-// it beyond the C library's cache, and its start record, freed on the new
-// thread, makes that thread's first free set up a malloc arena of its own.
-// A loop of starts in one process hides both, the stacks and arenas being
-// reused.
+// A std::thread, counted at twice the first: started in fresh processes
+// (bench/thread_start.cpp, which figure 14 times), it took 1.7 to 1.9 times
+// as long. Its stack is mapped at the size of the process's stack limit
+// (8 MiB on Linux) and unmapped after it beyond the C library's cache, and
+// its start record, freed on the new thread, makes that thread's first free
+// set up a malloc arena of its own. A loop of starts in one process hides
+// both, the stacks and arenas being reused.
 inline constexpr double STD_THREAD_NS = 40000;
 
 // The cost of the threads that start_threads makes: one of the above,

@@ -9,6 +9,8 @@
 
 namespace nubo {
 
+// Each std::thread sets up its stack and a malloc arena anew: see
+// STD_THREAD_NS.
 const double THREAD_NS = STD_THREAD_NS;
 
 int start_threads(ThreadGroup& group, int first, int last, ThreadBody body, void* context) {
