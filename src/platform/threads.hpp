@@ -31,7 +31,7 @@ inline constexpr std::size_t THREAD_START_STACK = 16 * 1024;
 // thread_start_join/8 of nubo_micro.
 inline constexpr double SIZED_THREAD_NS = 20000;
 // A std::thread, counted at twice the first: started in fresh processes
-// (bench/thread_start.cpp, which figure 14 times), it took 1.7 to 1.9 times
+// (bench/thread_start.cpp, which figure 14 times), it took 1.6 to 1.9 times
 // as long. Its stack is mapped at the size of the process's stack limit
 // (8 MiB on Linux) and unmapped after it beyond the C library's cache, and
 // its start record, freed on the new thread, makes that thread's first free
