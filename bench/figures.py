@@ -258,9 +258,46 @@ def measure_other(runner, nubo, other, scale, figures):
         os.sched_setaffinity(0, allowed)
 
 
+# Helper threads started by nubo_thread_start against none, for what one
+# costs a fresh process: as many as a run may start.
+THREAD_START_COUNT = 8
+THREAD_START_SECONDS = 2.0
+
+
+def thread_start_program(nubo):
+    """The nubo_thread_start of nubo's build, or None where it was not built."""
+    path = os.path.join(os.path.dirname(nubo), "bench", "nubo_thread_start")
+    return path if os.access(path, os.X_OK) else None
+
+
+def measure_thread_start(runner, label, program, seconds):
+    """Prints what one helper thread of program's build costs a fresh
+    process, in microseconds, from paired runs of THREAD_START_COUNT
+    threads and of none."""
+    many, none = [program, str(THREAD_START_COUNT)], [program, "0"]
+    pairs = pairs_for(runner.time_alone(many) + runner.time_alone(none), seconds)
+    times_many, times_none = interleave(lambda: runner.time_alone(many), lambda: runner.time_alone(none), pairs)
+
+    def per_thread_us(a, b):
+        return difference_of_medians_ms(a, b) * 1000.0 / THREAD_START_COUNT
+
+    low, high = bootstrap_interval(times_many, times_none, per_thread_us)
+    print("    %-34s %6.1f us a thread  95%% %.1f..%.1f  (%d threads against none, n=%d)"
+          % (label + " threads", per_thread_us(times_many, times_none), low, high, THREAD_START_COUNT, pairs),
+          flush=True)
+
+
 def measure_portable(runner, nubo, portable, scale, figures):
     """14: `portable`, nubo built from every portable fallback
     (NUBO_PORTABLE_FALLBACKS=ON), as on a system nubo does not know,
-    against nubo."""
+    against nubo. Then what a helper thread costs a fresh process in each
+    build, the two costs the plan weighs (SIZED_THREAD_NS and STD_THREAD_NS,
+    src/platform/threads.hpp): printed, not judged."""
     compare_at_counts(runner, figures, 14, "portable", ("portable fallbacks", portable), ("nubo", nubo),
                       PORTABLE_COUNTS, VARIANT_SECONDS * scale, "x nubo at %7d", PORTABLE_GOAL, "%.2f")
+    for label, build in (("portable fallbacks", portable), ("nubo", nubo)):
+        program = thread_start_program(build)
+        if program is None:
+            print("    %-34s not built beside %s" % ("nubo_thread_start", build))
+            continue
+        measure_thread_start(runner, label, program, THREAD_START_SECONDS * scale)

@@ -42,7 +42,10 @@ own build directory, then, in one sitting:
               objects, on one core and on two
  14 portable  nubo built from every portable fallback
               (NUBO_PORTABLE_FALLBACKS=ON, in BUILD_DIR-portable; --portable
-              PATH) against nubo, at 10^3, 10^5 and 10^6 objects
+              PATH) against nubo, at 10^3, 10^5 and 10^6 objects; then what
+              a helper thread costs a fresh process in each build
+              (nubo_thread_start 8 against 0, bench/thread_start.cpp, where
+              built beside the two), printed and not judged
 
 --cpus LIST pins the benchmark, and so every process it starts, to those
 processors (as taskset -c LIST would), for the figures of a small machine.
@@ -113,13 +116,14 @@ TARGETS = ("pipe", "devnull", "speedup", "memory", "small", "identity", "startup
 def build(build_dir, werror=False):
     """Configures and builds Release into build_dir, with warnings as errors
     if werror; returns the paths of nubo, nubo_reference, the frozen clock
-    library, the empty C program and the C printf port."""
+    library, the empty C program and the C printf port (nubo_thread_start is
+    built beside them, for figure 14)."""
     steps = [
         ["cmake", "-S", REPO_ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release",
          "-DNUBO_BENCH=ON", "-DBUILD_TESTING=OFF", "-DNUBO_TEST_CLOCK=ON",
          "-DNUBO_WERROR=%s" % ("ON" if werror else "OFF")],
         ["cmake", "--build", build_dir, "-j", BUILD_JOBS, "--target", "nubo", "nubo_reference",
-         "nubo_frozen_clock", "nubo_empty_program", "nubo_printf_port"],
+         "nubo_frozen_clock", "nubo_empty_program", "nubo_printf_port", "nubo_thread_start"],
     ]
     status = run_build_steps(steps)
     if status != 0:
@@ -132,25 +136,25 @@ def build(build_dir, werror=False):
 
 
 # The other builds of nubo that figures time against nubo, by the figure's
-# name (also their folder's suffix): the option that makes each, and what to
-# call it.
+# name (also their folder's suffix): the option that makes each, what to
+# call it, and the bench programs the figure runs from that build too.
 VARIANTS = {
-    "software": ("NUBO_SOFTWARE_EXTENDED", "the software extended build"),
-    "other": ("NUBO_OTHER_PROCESSOR", "the other-processor build"),
-    "portable": ("NUBO_PORTABLE_FALLBACKS", "the portable-fallbacks build"),
+    "software": ("NUBO_SOFTWARE_EXTENDED", "the software extended build", ()),
+    "other": ("NUBO_OTHER_PROCESSOR", "the other-processor build", ()),
+    "portable": ("NUBO_PORTABLE_FALLBACKS", "the portable-fallbacks build", ("nubo_thread_start",)),
 }
 
 
 def build_variant(build_dir, name, werror=False):
     """For figures 10, 13 and 14: builds nubo with the option of
     VARIANTS[name] on, in build_dir + "-" + name; returns its path."""
-    option, what = VARIANTS[name]
+    option, what, bench_targets = VARIANTS[name]
     variant_dir = build_dir.rstrip("/") + "-" + name
     steps = [
         ["cmake", "-S", REPO_ROOT, "-B", variant_dir, "-DCMAKE_BUILD_TYPE=Release",
-         "-DBUILD_TESTING=OFF", "-D%s=ON" % option,
+         "-DBUILD_TESTING=OFF", "-D%s=ON" % option, "-DNUBO_BENCH=%s" % ("ON" if bench_targets else "OFF"),
          "-DNUBO_WERROR=%s" % ("ON" if werror else "OFF")],
-        ["cmake", "--build", variant_dir, "-j", BUILD_JOBS, "--target", "nubo"],
+        ["cmake", "--build", variant_dir, "-j", BUILD_JOBS, "--target", "nubo"] + list(bench_targets),
     ]
     status = run_build_steps(steps, indent="    ")
     if status != 0:

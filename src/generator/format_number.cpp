@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/wide_integer.hpp"
+#include "platform/wide_words.hpp"
 
 namespace nubo {
 namespace {
@@ -137,10 +137,12 @@ std::size_t write_wide_fixed(double a, char* out) {
     return static_cast<std::size_t>(p - out);
 }
 
-#if NUBO_HAS_WIDE_INTEGER
 // The exponent form of magnitudes between these powers of two is made here,
-// exactly, with 128-bit integers: a table's masses and most of what a user
-// gives lie between them, and this is four times faster than to_chars.
+// exactly, in 128-bit integers: a table's masses and most of what a user
+// gives lie between them, and this is four times faster than to_chars. Where
+// the compiler has no 128-bit integer (and in the portable build) the pair
+// of 64-bit words does the same arithmetic with a few more multiplications,
+// which still leaves to_chars far behind.
 constexpr int EXACT_EXPONENT_MIN_BINARY = -10;  // 2^-10 ~ 9.8e-4
 constexpr int EXACT_EXPONENT_MAX_BINARY = 48;   // below 2^49 ~ 5.6e14
 
@@ -157,12 +159,14 @@ constexpr std::uint64_t MANTISSA_HIGH = 10000000;
 // every product below 2^90 and every divisor below 2^60.
 std::uint64_t scaled_half_even(std::uint64_t significand, int shift, int scale) {
     if (scale >= 0) {
-        const WideInteger product = static_cast<WideInteger>(significand) * POWERS_OF_TEN[scale];
-        const WideInteger quotient = product >> shift;
-        const WideInteger remainder = product - (quotient << shift);
-        const WideInteger half = static_cast<WideInteger>(1) << (shift - 1);
-        const bool up = remainder > half || (remainder == half && (quotient & 1) != 0);
-        return static_cast<std::uint64_t>(quotient) + up;
+        const PlatformWide product = wide_product<PlatformWide>(significand, POWERS_OF_TEN[scale]);
+        const PlatformWide quotient = shifted_right(product, shift);
+        const PlatformWide remainder = wide_difference(product, shifted_left(quotient, shift));
+        const PlatformWide half = shifted_left(wide_from<PlatformWide>(0, 1), shift - 1);
+        // The quotient is below 2^64: the mantissa has at most eight digits.
+        const std::uint64_t kept = low_word(quotient);
+        const bool up = wide_less(half, remainder) || (wide_equal(remainder, half) && (kept & 1) != 0);
+        return kept + up;
     }
     const std::uint64_t divisor = POWERS_OF_TEN[-scale] << shift;
     const std::uint64_t quotient = significand / divisor;
@@ -198,9 +202,6 @@ std::size_t write_exact_exponent(double a, char* out) {
     format_digits(static_cast<std::uint64_t>(decimal < 0 ? -decimal : decimal), 2, out + 10);
     return 12;
 }
-#else
-std::size_t write_exact_exponent(double, char*) { return 0; }
-#endif
 
 }  // namespace
 

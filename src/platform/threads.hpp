@@ -22,6 +22,27 @@ inline constexpr std::size_t THREAD_STACK_SIZE = 256 * 1024;
 // 4.2 KiB below its entry on x86-64 with AVX-512 and glibc 2.36.
 inline constexpr std::size_t THREAD_START_STACK = 16 * 1024;
 
+// What one helper thread costs a run, started and joined, in nanoseconds,
+// by the kind of thread. The run's plan weighs it against the work a thread
+// takes over (run/cost_model.hpp), so a dearer thread is started only for
+// a longer run.
+//
+// A thread with a stack of our size (POSIX threads, Windows):
+// thread_start_join/8 of nubo_micro.
+inline constexpr double SIZED_THREAD_NS = 20000;
+// A std::thread, counted at twice the first: started in fresh processes
+// (bench/thread_start.cpp, which figure 14 times), it took 1.6 to 1.9 times
+// as long. Its stack is mapped at the size of the process's stack limit
+// (8 MiB on Linux) and unmapped after it beyond the C library's cache, and
+// its start record, freed on the new thread, makes that thread's first free
+// set up a malloc arena of its own. A loop of starts in one process hides
+// both, the stacks and arenas being reused.
+inline constexpr double STD_THREAD_NS = 40000;
+
+// The cost of the threads that start_threads makes: one of the above,
+// stated by the implementation that the build links.
+extern const double THREAD_NS;
+
 using ThreadBody = void (*)(void* context, int index);
 
 // The threads of one start_threads call. Plain data: the handles are the

@@ -9,6 +9,10 @@
 
 namespace nubo {
 
+// Each std::thread sets up its stack and a malloc arena anew: see
+// STD_THREAD_NS.
+const double THREAD_NS = STD_THREAD_NS;
+
 int start_threads(ThreadGroup& group, int first, int last, ThreadBody body, void* context) {
     assert(0 <= first && first <= last && last <= MAX_THREADS);
     group.first = first;

@@ -9,6 +9,9 @@
 #include <pthread.h>
 
 namespace nubo {
+
+const double THREAD_NS = SIZED_THREAD_NS;
+
 namespace {
 
 static_assert(sizeof(pthread_t) <= sizeof(std::uintptr_t), "a pthread_t must fit a handle");

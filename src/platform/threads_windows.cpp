@@ -11,6 +11,9 @@
 #include <windows.h>
 
 namespace nubo {
+
+const double THREAD_NS = SIZED_THREAD_NS;
+
 namespace {
 
 unsigned __stdcall run_start(void* argument) {

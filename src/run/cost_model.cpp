@@ -30,13 +30,13 @@ double pages_ns(double bytes) { return bytes / PAGE_BYTES * PAGE_NS; }
 }  // namespace
 
 double estimated_ns(const WorkLoad& load, const Means& means) {
-    assert(load.count >= 1 && load.processors >= 1 && means.fill_threads >= 1);
+    assert(load.count >= 1 && load.processors >= 1 && load.thread_ns > 0 && means.fill_threads >= 1);
     const auto count = static_cast<double>(load.count);
     double ns = 0;
     double per_object = DIRECT_NS;
     if (means.text_tables) {
         const auto entries = static_cast<double>(load.entries);
-        ns += (means.fill_threads - 1) * THREAD_NS +
+        ns += (means.fill_threads - 1) * load.thread_ns +
               (entries * ENTRY_NS + pages_ns(entries * ENTRY_BYTES)) / parallel(means.fill_threads, load.processors);
         per_object = COPY_OBJECT_NS;
     }
@@ -44,7 +44,7 @@ double estimated_ns(const WorkLoad& load, const Means& means) {
         // The workers' buffers are touched once each, and a medium run's
         // blocks are cut small enough for every worker to get some.
         const double touched = std::min(count * ESTIMATED_LINE_BYTES, static_cast<double>(BLOCK_STORAGE_SIZE));
-        ns += means.workers * THREAD_NS +
+        ns += means.workers * load.thread_ns +
               (count * per_object + pages_ns(touched)) / parallel(means.workers, load.processors);
     } else {
         ns += count * per_object;

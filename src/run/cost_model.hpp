@@ -13,11 +13,12 @@ namespace nubo {
 // (bench/micro.cpp, the benchmark named beside each) on an AMD EPYC virtual
 // machine, on the standard workload's ranges. Only their ratios matter to a
 // choice, and the choice is only a matter of speed: every plan writes the
-// same table.
+// same table. A helper thread's cost depends on how the platform makes it:
+// the threads piece states it (THREAD_NS, platform/threads.hpp), and the
+// run's settings carry it.
 inline constexpr double DIRECT_OBJECT_NS = 220;   // direct_lines: one line drawn and formatted
 inline constexpr double COPY_OBJECT_NS = 4;       // tabulated_lines: one line copied from the tables
 inline constexpr double TABLE_ENTRY_NS = 20;      // build_tables: one entry formatted
-inline constexpr double THREAD_NS = 20000;        // thread_start_join/8: one helper started and joined
 inline constexpr double PAGE_NS = 1300;           // touch_pages: the first touch of 4 KiB of fresh memory
 // draw_integer/position_0_100 less draw_hardware/position_0_100: what a
 // draw costs more where the extended arithmetic is done in software, as on
@@ -33,6 +34,7 @@ struct WorkLoad {
     std::int64_t count;    // objects, at least 1
     std::int64_t entries;  // of the text tables the ranges would have
     int processors;        // that the run may use, at least 1
+    double thread_ns;      // one helper thread started and joined, more than 0
 };
 
 // Returns the estimated time of load done with means, in nanoseconds.

@@ -42,7 +42,7 @@ RunPlan plan_run(const RunRequest& request, const RunSettings& settings) {
     if (plan.domain_column < QUANTITY_COUNT) return plan;
 
     const int threads = std::clamp(settings.max_threads, 1, MAX_THREADS);
-    const WorkLoad load{request.count, table_entries(request), threads};
+    const WorkLoad load{request.count, table_entries(request), threads, settings.thread_ns};
     const auto choose = [&](bool tables_allowed) {
         return settings.cheapest ? cheapest_means(load, threads, tables_allowed, settings.workers)
                                  : every_means(threads, tables_allowed, settings.workers);

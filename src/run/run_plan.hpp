@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "nubo/records.hpp"
+#include "platform/threads.hpp"
 
 namespace nubo {
 
@@ -21,6 +22,9 @@ struct RunSettings {
     // Take the cheapest plan within these limits, as estimated for the
     // count; false: use every means allowed, whatever the count.
     bool cheapest = true;
+    // What a helper thread costs, in nanoseconds: by default that of the
+    // threads the build links, dearer for std::thread.
+    double thread_ns = THREAD_NS;
 };
 
 // What a run uses to make its lines. Worker threads come two or more at a

@@ -41,33 +41,82 @@ Kind kind_of(const RunPlan& plan) {
 // The choices that the measured costs must lead to, far from any break-even
 // count: a short run starts no thread and builds no table, whatever the
 // machine; a long one copies from tables, on workers where there are
-// processors for them.
+// processors for them. A std::thread, dearer to start, is left out of the
+// runs it would not pay for: 1000 objects on 8 processors are drawn on this
+// thread, where threads of our own stack size take workers.
 TEST(RunPlan, EachCountGetsTheWayThatPaysForItself) {
     struct Case {
         std::int64_t count;
         int processors;
+        double thread_ns;
         Kind expected;
     };
     const Case cases[] = {
-        {1, 15, Kind::direct},
-        {10, 15, Kind::direct},
-        {100, 15, Kind::direct},
-        {100, 2, Kind::direct},
-        {300, 1, Kind::direct},
-        {3000, 1, Kind::direct},
-        {3000, 8, Kind::direct_on_workers},
-        {100000, 1, Kind::tables},
-        {1000000, 1, Kind::tables},
-        {1000000, 2, Kind::tables_on_workers},
-        {1000000, 8, Kind::tables_on_workers},
+        {1, 15, SIZED_THREAD_NS, Kind::direct},
+        {10, 15, SIZED_THREAD_NS, Kind::direct},
+        {100, 15, SIZED_THREAD_NS, Kind::direct},
+        {100, 2, SIZED_THREAD_NS, Kind::direct},
+        {300, 1, SIZED_THREAD_NS, Kind::direct},
+        {3000, 1, SIZED_THREAD_NS, Kind::direct},
+        {3000, 8, SIZED_THREAD_NS, Kind::direct_on_workers},
+        {100000, 1, SIZED_THREAD_NS, Kind::tables},
+        {1000000, 1, SIZED_THREAD_NS, Kind::tables},
+        {1000000, 2, SIZED_THREAD_NS, Kind::tables_on_workers},
+        {1000000, 8, SIZED_THREAD_NS, Kind::tables_on_workers},
+        {1000, 8, SIZED_THREAD_NS, Kind::direct_on_workers},
+        {1, 15, STD_THREAD_NS, Kind::direct},
+        {100, 15, STD_THREAD_NS, Kind::direct},
+        {1000, 8, STD_THREAD_NS, Kind::direct},
+        {10000, 8, STD_THREAD_NS, Kind::tables},
+        {100000, 8, STD_THREAD_NS, Kind::tables},
+        {100000, 1, STD_THREAD_NS, Kind::tables},
+        {1000000, 2, STD_THREAD_NS, Kind::tables_on_workers},
+        {1000000, 8, STD_THREAD_NS, Kind::tables_on_workers},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.count << " objects on " << c.processors << " processors");
+        SCOPED_TRACE(testing::Message() << c.count << " objects on " << c.processors << " processors, threads of "
+                                        << c.thread_ns << " ns");
         const RunRequest request = workload(c.count);
-        const RunPlan plan = plan_run(request, {.max_threads = c.processors});
+        const RunPlan plan = plan_run(request, {.max_threads = c.processors, .thread_ns = c.thread_ns});
         EXPECT_EQ(kind_of(plan), c.expected);
         EXPECT_LE(plan.means.workers, c.processors);
     }
+}
+
+// Helper threads a plan starts: those filling tables beside this one and
+// the workers.
+int helpers_of(const Means& means) { return means.fill_threads - 1 + means.workers; }
+
+// A dearer thread never makes a plan start more of them, at any count on
+// any number of processors: a plan with more threads only gains on one
+// with fewer as threads get cheaper.
+TEST(RunPlan, DearerThreadsAreNeverMore) {
+    const double costs[] = {SIZED_THREAD_NS / 4, SIZED_THREAD_NS, STD_THREAD_NS, 4 * STD_THREAD_NS};
+    int fewer = 0;  // pairs where the dearer thread changed the plan
+    for (int processors = 1; processors <= MAX_THREADS; ++processors) {
+        for (std::int64_t count = 1; count <= 100000000; count = count * 3 + 1) {
+            for (std::size_t i = 1; i < std::size(costs); ++i) {
+                SCOPED_TRACE(testing::Message() << count << " objects on " << processors << " processors, threads of "
+                                                << costs[i - 1] << " and " << costs[i] << " ns");
+                const RunRequest request = workload(count);
+                const int cheap = helpers_of(
+                    plan_run(request, {.max_threads = processors, .thread_ns = costs[i - 1]}).means);
+                const int dear = helpers_of(plan_run(request, {.max_threads = processors, .thread_ns = costs[i]}).means);
+                EXPECT_LE(dear, cheap);
+                fewer += dear < cheap;
+            }
+        }
+    }
+    // The costs are far enough apart to matter somewhere.
+    EXPECT_GT(fewer, 0);
+}
+
+// A run's settings carry the cost of the threads the build links, which is
+// one of the two measured kinds.
+TEST(RunPlan, SettingsCarryTheLinkedThreadsCost) {
+    EXPECT_TRUE(THREAD_NS == SIZED_THREAD_NS || THREAD_NS == STD_THREAD_NS) << THREAD_NS;
+    EXPECT_EQ(RunSettings{}.thread_ns, THREAD_NS);
+    EXPECT_EQ(machine_settings(8, UNKNOWN_STACK_ROOM).thread_ns, THREAD_NS);
 }
 
 TEST(RunPlan, TablesOnlyWhereAllowed) {
@@ -103,15 +152,17 @@ TEST(RunPlan, NothingToPlanWithoutObjectsOrWithANonFiniteBound) {
     }
 }
 
-// More objects never cost less, whatever the plan.
+// More objects never cost less, whatever the plan and the threads' cost.
 TEST(RunPlan, EstimatesGrowWithTheCount) {
     const Means cases[] = {{false, 1, 0}, {false, 1, 8}, {true, 1, 0}, {true, 8, 0}, {true, 8, 8}};
-    for (const Means& means : cases) {
-        double previous = 0;
-        for (std::int64_t count = 1; count <= 100000000; count *= 10) {
-            const double ns = estimated_ns({count, 31903, 8}, means);
-            EXPECT_GT(ns, previous) << count;
-            previous = ns;
+    for (const double thread_ns : {SIZED_THREAD_NS, STD_THREAD_NS}) {
+        for (const Means& means : cases) {
+            double previous = 0;
+            for (std::int64_t count = 1; count <= 100000000; count *= 10) {
+                const double ns = estimated_ns({count, 31903, 8, thread_ns}, means);
+                EXPECT_GT(ns, previous) << count << " objects, threads of " << thread_ns << " ns";
+                previous = ns;
+            }
         }
     }
 }
