@@ -84,9 +84,12 @@ DESTDIR=$work/stage "$cmake" -DCMAKE_INSTALL_PREFIX=/usr -DNUBO_INSTALL_MANIFEST
 check "a DESTDIR install stages the program" test -x "$work/stage/usr/bin/nubo"
 check "a DESTDIR install leaves the install list as it was" cmp -s "$manifest" "$work/manifest.copy"
 
-# The uninstall target runs this script on the build tree's list.
+# The uninstall target runs this script on the build tree's list. The help
+# target names it as make lists it ("... uninstall") or as Ninja does
+# ("uninstall: phony").
 check "the build tree has an uninstall target" \
-  bash -c '"$1" --build "$2" --target help | grep -x "[.][.][.] uninstall" >/dev/null' help "$cmake" "$build"
+  bash -c '"$1" --build "$2" --target help | grep -E -x "[.][.][.] uninstall|uninstall: phony" >/dev/null' \
+  help "$cmake" "$build"
 "$cmake" -DNUBO_INSTALL_MANIFEST="$manifest" -P "$source_dir/cmake/NuboUninstall.cmake" \
   >"$work/uninstall.log" 2>&1 </dev/null
 status=$?
