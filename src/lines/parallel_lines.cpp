@@ -156,8 +156,10 @@ int write_lines_in_parallel(const LinePlan& plan, RandomSource& source, std::int
     // The hand-over state and the thread handles, 1.5 KiB, are static
     // rather than on the caller's stack, which is the main thread's and may
     // have been made small: what is left of it goes to starting the threads.
-    static Pipeline pipeline;
-    static ThreadGroup threads;
+    // All zero at load, they need no guard of the runtime's, which would
+    // link its exception machinery for a recursive initialisation's error.
+    static constinit Pipeline pipeline{};
+    static constinit ThreadGroup threads{};
     pipeline.stop.store(false);
     pipeline.plan = &plan;
     pipeline.first_state = source.state;

@@ -103,9 +103,9 @@ void fill_tables(const RunRequest& request, const std::size_t* owners, char* sto
     // The job and the thread handles, 800 bytes, are static rather than on
     // the caller's stack, which is the main thread's and may have been made
     // small: what is left of it goes to starting the threads. One call at a
-    // time, as a run makes.
-    static FillJob job;
-    static ThreadGroup helpers;
+    // time, as a run makes. All zero at load, they need no guard.
+    static constinit FillJob job{};
+    static constinit ThreadGroup helpers{};
     // One part of the entries to a thread.
     job = {&request, owners, storage, slot_size, threads, {}};
     const int started = start_threads(helpers, 1, job.parts, fill_part, &job);
