@@ -66,6 +66,13 @@ MissingMemory map_missing(const RunPlan& plan, Workspace& workspace, MapMemory m
 // The mapper of a run whose workspace is all it may have.
 void* refuse_memory(std::size_t) { return nullptr; }
 
+// Standard output's buffer, static rather than on a stack that a limit may
+// have made small; the buffer needs no clearing. At namespace scope its
+// three header fields are stored before main: a static inside the function
+// would be guarded by the runtime's thread-safe guard, whose error for a
+// recursive initialisation links the exception machinery into the program.
+OutputStream standard_output;
+
 }  // namespace
 
 RunSettings machine_settings(int processors, std::size_t stack_room) {
@@ -116,16 +123,13 @@ RunOutcome write_cluster(const RunRequest& request, std::uint16_t seed, OutputSt
 }
 
 RunOutcome write_seeded_cluster(const RunRequest& request, std::uint16_t seed) {
-    // Standard output's buffer, static rather than on a stack that a limit
-    // may have made small; the buffer needs no clearing.
-    static OutputStream out;
     const RunSettings settings = machine_settings(available_processors(), main_stack_room());
     // Working memory, mapped only when the plan uses it. The system may
     // refuse it under an address-space limit: the run then goes without the
     // means refused, which changes only its speed. It is given back when
     // the process ends.
     const FittedPlan fitted = plan_within_memory(request, settings, {}, map_zeroed);
-    return carry_out(fitted.plan, request, seed, out, fitted.workspace);
+    return carry_out(fitted.plan, request, seed, standard_output, fitted.workspace);
 }
 
 RunOutcome generate_cluster(const RunRequest& request) {
