@@ -1,6 +1,7 @@
 #include "front/read_number.hpp"
 
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,18 @@ std::size_t skip_digits(std::string_view text, std::size_t i) {
 }
 
 bool is_sign(char c) { return c == '+' || c == '-'; }
+
+// Returns the count characters of text from start on; requires start +
+// count <= text.size(). string_view::substr checks its start with a throw,
+// and that throw alone links the runtime's exception texts, and the strings
+// they are made of, into nubo.
+std::string_view piece(std::string_view text, std::size_t start, std::size_t count) {
+    assert(start <= text.size() && count <= text.size() - start);
+    return {text.data() + start, count};
+}
+
+// Returns text from i on; requires i <= text.size().
+std::string_view rest_of(std::string_view text, std::size_t i) { return piece(text, i, text.size() - i); }
 
 // Every float whose magnitude is below this double rounds to a finite float:
 // it is FLT_MAX plus half its ulp, where round-half-even goes to infinity.
@@ -63,7 +76,7 @@ DecimalText scan_decimal(std::string_view text, std::size_t i, bool negative) {
         end = fraction_end;
     }
     const bool has_fraction_digits = fraction_end > integer_end + 1;
-    DecimalText scanned{{}, text.substr(start, end - start), 0, negative, 0, integer_end > start || has_fraction_digits};
+    DecimalText scanned{{}, piece(text, start, end - start), 0, negative, 0, integer_end > start || has_fraction_digits};
     if (!scanned.has_mantissa) return scanned;
 
     // The exponent belongs to the number only when a digit follows "e" and
@@ -90,7 +103,7 @@ DecimalText scan_decimal(std::string_view text, std::size_t i, bool negative) {
         if (text[k] != '0') break;
         --position;
     }
-    scanned.digits = text.substr(start, end - start);
+    scanned.digits = piece(text, start, end - start);
     scanned.exponent = exponent;
     scanned.magnitude = position + exponent;
     return scanned;
@@ -344,7 +357,7 @@ float read_bound(std::string_view text) {
     const bool signed_text = i < text.size() && is_sign(text[i]);
     if (signed_text) negative = text[i++] == '-';
 
-    const std::string_view rest = text.substr(i);
+    const std::string_view rest = rest_of(text, i);
     if (signed_text && rest.starts_with("INF")) {
         return negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
     }
@@ -374,7 +387,7 @@ BoundReading read_bound_text(std::string_view text) {
     const bool signed_text = i < text.size() && is_sign(text[i]);
     const bool negative = signed_text && text[i] == '-';
     if (signed_text) ++i;
-    const std::string_view rest = text.substr(i);
+    const std::string_view rest = rest_of(text, i);
     if (signed_text && (rest.starts_with("INF") || rest.starts_with("NAN"))) {
         return {read_bound(text), i + 3, false};
     }
