@@ -92,7 +92,10 @@ void put_partial_reading(OutputStream& out, std::size_t i, std::string_view text
         put_output(out, "; it is empty");
     } else {
         put_output(out, "; reading stopped at ");
-        put_shown_text(out, text.substr(length), true);
+        // remove_prefix, unlike substr, has no range check whose throw would
+        // link the runtime's exception machinery into nubo-seed.
+        text.remove_prefix(length);
+        put_shown_text(out, text, true);
     }
     put_output(out, NEWLINE);
 }
