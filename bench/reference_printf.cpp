@@ -11,7 +11,6 @@
 // checks in run_benchmarks.py keep their bounds below that.
 
 #include <cerrno>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,8 +46,6 @@ constexpr const char* COLUMN_FORMATS[QUANTITY_COUNT] = {
     " %e \t4",   // m
 };
 
-bool is_finite_range(QuantityRange range) { return std::isfinite(range.lo) && std::isfinite(range.hi); }
-
 // A non-finite bound ends the run inside draw_in_range, which leaves the
 // process at once without flushing stdio: push out the columns already
 // written first, so that they stand in the output as nubo's do. A failed
@@ -64,7 +61,7 @@ int write_table(const RunRequest& request) {
     for (std::int64_t i = 0; i < request.count; ++i) {
         for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
             const QuantityRange range = request.ranges[q];
-            if (!is_finite_range(range)) flush_before_fatal_draw();
+            if (!nubo::is_finite_range(range)) flush_before_fatal_draw();
             const double value = nubo::draw_in_range(source, range);
             if (std::printf(COLUMN_FORMATS[q], value) < 0) return errno;
         }
