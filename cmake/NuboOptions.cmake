@@ -32,6 +32,11 @@ set(NUBO_WARNINGS_AS_ERRORS $<$<BOOL:${NUBO_WERROR}>:-Werror>)
 # drop what nothing calls (cmake/NuboStaticRuntime.cmake).
 add_library(nubo_options INTERFACE)
 target_compile_features(nubo_options INTERFACE cxx_std_20)
+# The configure's own checks compile as C++20 too (try_compile takes these):
+# clang 14 defaults to C++14, where a check that asks a C++17 member fails
+# and quietly chooses a fallback.
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
 target_compile_options(nubo_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
   -ffp-contract=off

@@ -26,7 +26,7 @@ enum class SeedStatus : int {
     // seeds than asked for have tables that share no draw, or two tables
     // share draws (as cmp says "differ").
     answer_no = 1,
-    // SEED, K or NOBJ is no whole number in its range, or FILE cannot be
+    // SEED, S, T or K is no whole number in its range, or FILE cannot be
     // read or holds no whole line.
     bad_input = 2,
     // nubo's arithmetic ended the run, with nubo's own report and status.

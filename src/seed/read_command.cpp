@@ -30,11 +30,6 @@ std::size_t number_text(std::size_t q, double value, char* out) {
     return COLUMN_FORMATS[q].notation == Notation::fixed ? format_fixed(value, out) : format_exponent(value, out);
 }
 
-void put_number(OutputStream& out, std::int64_t value) {
-    char digits[MAX_INTEGER_CHARS];
-    put_output(out, std::string_view(digits, format_integer(value, digits)));
-}
-
 void put_exact(OutputStream& out, float value) {
     char text[MAX_EXACT_FLOAT_CHARS];
     put_output(out, std::string_view(text, format_exact_float(value, text)));
@@ -60,7 +55,7 @@ bool same_text(std::size_t q, double a, double b) {
 
 // "1 line", "2 lines".
 void put_count(OutputStream& out, std::int64_t number, std::string_view one, std::string_view many) {
-    put_number(out, number);
+    put_integer(out, number);
     put_output(out, " ");
     put_output(out, number == 1 ? one : many);
 }
@@ -77,7 +72,7 @@ void put_partial_reading(OutputStream& out, std::size_t i, std::string_view text
     } else {
         put_output(out, " is read as ");
         if (i == 0) {
-            put_number(out, report.request.count);
+            put_integer(out, report.request.count);
         } else {
             const QuantityRange& range = report.request.ranges[(i - 1) / 2];
             put_exact(out, i % 2 == 1 ? range.lo : range.hi);
@@ -94,7 +89,7 @@ void put_partial_reading(OutputStream& out, std::size_t i, std::string_view text
 
 void put_count_line(OutputStream& out, std::int64_t count) {
     put_output(out, "NOBJ ");
-    put_number(out, count);
+    put_integer(out, count);
     if (count > 0) {
         put_output(out, ": a table of ");
         put_count(out, count, "line", "lines");

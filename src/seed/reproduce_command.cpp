@@ -56,10 +56,6 @@ bool is_plain_word_char(char c) {
     }
 }
 
-void put_number(OutputStream& out, std::int64_t value) {
-    char digits[MAX_INTEGER_CHARS];
-    put_output(out, std::string_view(digits, format_integer(value, digits)));
-}
 
 // Appends " ARGUMENT" for each of nubo's fifteen arguments.
 void put_arguments(OutputStream& out, const char* const* arguments) {
@@ -89,6 +85,11 @@ std::size_t write_utc_text(std::int64_t seconds, char* out) {
     at = put_digits(at, second_of_day % 60, 2);
     assert(static_cast<std::size_t>(at - out) == UTC_TEXT_CHARS);
     return UTC_TEXT_CHARS;
+}
+
+void put_integer(OutputStream& out, std::int64_t value) {
+    char digits[MAX_INTEGER_CHARS];
+    put_output(out, std::string_view(digits, format_integer(value, digits)));
 }
 
 void put_shell_word(OutputStream& out, std::string_view word) {
@@ -135,9 +136,9 @@ void put_seed_line(OutputStream& out, std::uint16_t seed, const char* const* arg
     const std::int64_t reading = reading_of_seed(seed);
     char date[UTC_TEXT_CHARS];
     write_utc_text(reading, date);
-    put_number(out, seed);
+    put_integer(out, seed);
     put_output(out, " ");
-    put_number(out, reading);
+    put_integer(out, reading);
     put_output(out, " TZ=UTC faketime -f '");
     put_output(out, std::string_view(date, UTC_TEXT_CHARS));
     put_output(out, "' nubo");
@@ -145,7 +146,7 @@ void put_seed_line(OutputStream& out, std::uint16_t seed, const char* const* arg
     // After a shell's comment sign, so that pasting the line from the
     // command on still runs faketime alone.
     put_output(out, " # nubo-seed table ");
-    put_number(out, seed);
+    put_integer(out, seed);
     put_arguments(out, arguments);
     put_output(out, NEWLINE);
 }

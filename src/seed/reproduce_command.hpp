@@ -28,6 +28,9 @@ inline constexpr std::size_t UTC_TEXT_CHARS = 19;
 // proleptic Gregorian calendar with no leap seconds, as time_t counts.
 std::size_t write_utc_text(std::int64_t seconds, char* out);
 
+// Appends value in decimal digits, as format_integer writes it.
+void put_integer(OutputStream& out, std::int64_t value);
+
 // Appends word to out so that a POSIX shell reads it back as exactly that
 // one word: as it is when it holds only characters no shell treats
 // specially, else in single quotes, each ' in it written '\''. The empty

@@ -74,10 +74,7 @@ bool map_streams() {
 
 void say(std::string_view text) { put_output(streams->message, text); }
 
-void say(std::int64_t number) {
-    char digits[MAX_INTEGER_CHARS];
-    say(std::string_view(digits, format_integer(number, digits)));
-}
+void say(std::int64_t number) { put_integer(streams->message, number); }
 
 // "1 line", "2 lines".
 void say_count(std::int64_t number, std::string_view one, std::string_view many) {
@@ -387,11 +384,6 @@ int bad_seed(std::string_view name, std::string_view text) {
     return exit_code(SeedStatus::bad_input);
 }
 
-// Writes number in decimal digits.
-void put_number(OutputStream& stream, std::int64_t number) {
-    char digits[MAX_INTEGER_CHARS];
-    put_output(stream, std::string_view(digits, format_integer(number, digits)));
-}
 
 int run_apart(const char* const* argv) {
     if (!map_streams()) return exit_code(SeedStatus::no_memory);
@@ -423,9 +415,9 @@ int run_apart(const char* const* argv) {
     OutputStream& out = streams->out;
     for (std::int64_t i = 0; i < wanted && out.error == 0; ++i) {
         const std::uint16_t seed = apart.seed[i];
-        put_number(out, seed);
+        put_integer(out, seed);
         put_output(out, " ");
-        put_number(out, apart.positions.position[seed]);
+        put_integer(out, apart.positions.position[seed]);
         put_output(out, NEWLINE);
     }
     return exit_code(flushed(out) ? SeedStatus::success : SeedStatus::write_error);
@@ -435,18 +427,18 @@ int run_apart(const char* const* argv) {
 // place in the line, each counted from 1.
 void put_draw_place(OutputStream& out, std::int64_t from) {
     put_output(out, " from line ");
-    put_number(out, from / DRAWS_PER_OBJECT + 1);
+    put_integer(out, from / DRAWS_PER_OBJECT + 1);
     put_output(out, ", value ");
-    put_number(out, from % DRAWS_PER_OBJECT + 1);
+    put_integer(out, from % DRAWS_PER_OBJECT + 1);
     put_output(out, " on");
 }
 
 // "seed T's table is seed S's from line L, value V on".
 void put_begins_inside(OutputStream& out, std::int32_t inner, std::int32_t outer, std::int64_t from) {
     put_output(out, "seed ");
-    put_number(out, inner);
+    put_integer(out, inner);
     put_output(out, "'s table is seed ");
-    put_number(out, outer);
+    put_integer(out, outer);
     put_output(out, "'s");
     put_draw_place(out, from);
 }
@@ -461,9 +453,9 @@ int run_overlap(const char* const* argv) {
     const TableOverlap overlap = table_overlap(cycle_position(static_cast<std::uint32_t>(first)),
                                                cycle_position(static_cast<std::uint32_t>(second)), draws);
     OutputStream& out = streams->out;
-    put_number(out, overlap.shared);
+    put_integer(out, overlap.shared);
     put_output(out, " of ");
-    put_number(out, draws);
+    put_integer(out, draws);
     put_output(out, draws == 1 ? " draw shared" : " draws shared");
     const char* joint = ": ";
     if (overlap.later_from >= 0) {

@@ -40,7 +40,7 @@ inline constexpr std::string_view SEED_USAGE_LINES[] = {
     "Exit status: 0 found, written, read in full with a table nubo writes,",
     "listed, or none shared; 1 the answer is no: no seed matches, an argument",
     "not read in full or no table in full, too few seeds, or draws shared;",
-    "2 a bad SEED, K, NOBJ or FILE; 3 nubo's arithmetic error; 4 a write",
+    "2 a bad SEED, S, T, K or FILE; 3 nubo's arithmetic error; 4 a write",
     "error; 5 no memory to work in.",
 };
 

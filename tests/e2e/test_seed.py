@@ -78,7 +78,7 @@ USAGE = (
     b"Exit status: 0 found, written, read in full with a table nubo writes,\n"
     b"listed, or none shared; 1 the answer is no: no seed matches, an argument\n"
     b"not read in full or no table in full, too few seeds, or draws shared;\n"
-    b"2 a bad SEED, K, NOBJ or FILE; 3 nubo's arithmetic error; 4 a write\n"
+    b"2 a bad SEED, S, T, K or FILE; 3 nubo's arithmetic error; 4 a write\n"
     b"error; 5 no memory to work in.\n"
 )
 
