@@ -31,7 +31,7 @@ inline char* copy_entry(char* p, const char* slots, std::uint32_t entry) {
 
 template <std::size_t SLOT>
 char* write_tabulated_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* p) {
-    const OutputKeys keys = output_keys(RANDOM_MULTIPLIER, RANDOM_INCREMENT, RANDOM_OUTPUT_SHIFT, RANDOM_OUTPUT_MASK);
+    const OutputKeys keys = output_keys(RANDOM_MULTIPLIER, RANDOM_INCREMENT, RANDOM_OUTPUT_SHIFT, RANDOM_OUTPUT_BITS);
     // Local copies: the text stores go through char pointers, which may
     // alias anything in memory, so fields read through the plan would be
     // loaded again after every copy.

@@ -1,5 +1,5 @@
 // The random source's outputs in bulk: a run of steps of a 32-bit affine
-// map, each step's output a field of the new state. The vector finder keeps
+// map, each step's output a field of bits of the new state. The vector finder keeps
 // OUTPUT_BLOCK consecutive states in lanes and moves each lane a whole
 // block on at a time (output_lanes.hpp, compiled for every processor, and in
 // AVX2 on x86-64 where the processor has it); a scalar loop gives the same
@@ -19,9 +19,10 @@ namespace nubo {
 inline constexpr std::size_t OUTPUT_BLOCK = 32;
 
 // The step state -> state * step_multiplier + step_increment (mod 2^32),
-// whose output is (state >> output_shift) & output_mask of the new state,
-// with the maps the vector finder takes from it: lane k's takes a state to
-// the state k + 1 steps on, the block's OUTPUT_BLOCK steps on.
+// whose output is the output_bits bits of the new state from bit
+// output_shift up, with the maps the vector finder takes from it: lane k's
+// takes a state to the state k + 1 steps on, the block's OUTPUT_BLOCK steps
+// on.
 struct OutputKeys {
     std::uint32_t lane_multipliers[OUTPUT_BLOCK];
     std::uint32_t lane_increments[OUTPUT_BLOCK];
@@ -30,13 +31,14 @@ struct OutputKeys {
     std::uint32_t step_multiplier;
     std::uint32_t step_increment;
     unsigned output_shift;
-    std::uint32_t output_mask;
+    unsigned output_bits;
 };
 
-// Returns the keys of the step state -> state * multiplier + increment with
-// output (state >> output_shift) & output_mask; requires output_shift < 32.
+// Returns the keys of the step state -> state * multiplier + increment whose
+// output is bits output_shift to output_shift + output_bits - 1 of the new
+// state; requires 1 <= output_bits and output_shift + output_bits <= 32.
 OutputKeys output_keys(std::uint32_t multiplier, std::uint32_t increment, unsigned output_shift,
-                       std::uint32_t output_mask);
+                       unsigned output_bits);
 
 // Returns whether the build has the vector finder: every build whose
 // compiler has GCC's vector extension.

@@ -33,6 +33,12 @@ template <class Lanes>
     static_assert(vectors * width == OUTPUT_BLOCK);
     const std::size_t blocks = count / OUTPUT_BLOCK;
     if (blocks > 0) {
+        // The lanes hold each state shifted left until its field's top bit
+        // is the word's: the map's step commutes with the shift (the
+        // increment shifted alike), the bits shifted out are above the
+        // field, and the field is then one shift right with no mask.
+        const unsigned lift = 32 - keys.output_shift - keys.output_bits;
+        const unsigned field_shift = 32 - keys.output_bits;
         // Unrolled, so that the states stay in registers rather than in an
         // array in memory.
         Lanes states[vectors];
@@ -43,20 +49,19 @@ template <class Lanes>
             Lanes multipliers, increments;
             std::memcpy(&multipliers, keys.lane_multipliers + width * j, sizeof multipliers);
             std::memcpy(&increments, keys.lane_increments + width * j, sizeof increments);
-            states[j] = multipliers * state + increments;
+            states[j] = multipliers * (state << lift) + (increments << lift);
         }
         // Local copies: the outputs are stored through a pointer that could
         // alias the keys, which would otherwise be loaded again every block.
-        const unsigned output_shift = keys.output_shift;
-        const std::uint32_t output_mask = keys.output_mask;
         const std::uint32_t block_multiplier = keys.block_multiplier, block_increment = keys.block_increment;
+        const std::uint32_t lifted_increment = block_increment << lift;
         for (std::size_t b = 0; b < blocks; ++b) {
             std::uint32_t* block = outputs + OUTPUT_BLOCK * b;
 #pragma GCC unroll 16
             for (std::size_t j = 0; j < vectors; ++j) {
-                const Lanes found = (states[j] >> output_shift) & output_mask;
+                const Lanes found = states[j] >> field_shift;
                 std::memcpy(block + width * j, &found, sizeof found);
-                states[j] = states[j] * block_multiplier + block_increment;
+                states[j] = states[j] * block_multiplier + lifted_increment;
             }
             // The state before the next block, as its lanes were found from
             // it, for the steps after the last whole block.

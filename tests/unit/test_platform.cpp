@@ -264,11 +264,11 @@ TEST(Platform, OutputKeysHoldTheMapsOfTheirSteps) {
     for (int r = 0; r < 20; ++r) maps.push_back({"random", random(), random()});
     for (const StepMap& map : maps) {
         SCOPED_TRACE(testing::Message() << map.what << " " << map.multiplier << " " << map.increment);
-        const OutputKeys keys = output_keys(map.multiplier, map.increment, 16, RANDOM_OUTPUT_MASK);
+        const OutputKeys keys = output_keys(map.multiplier, map.increment, 16, 15);
         EXPECT_EQ(keys.step_multiplier, map.multiplier);
         EXPECT_EQ(keys.step_increment, map.increment);
         EXPECT_EQ(keys.output_shift, 16U);
-        EXPECT_EQ(keys.output_mask, RANDOM_OUTPUT_MASK);
+        EXPECT_EQ(keys.output_bits, 15U);
         for (const std::uint32_t state : {0U, 1U, 0x80000000U, random(), random()}) {
             for (std::size_t k = 0; k < OUTPUT_BLOCK; ++k)
                 ASSERT_EQ(keys.lane_multipliers[k] * state + keys.lane_increments[k], stepped(map, state, k + 1))
@@ -279,7 +279,7 @@ TEST(Platform, OutputKeysHoldTheMapsOfTheirSteps) {
 }
 
 // The vector finder, where the build has it, gives the scalar one's
-// integers and final state for any step, output field and state, over
+// integers and final state for any step, field of bits and state, over
 // counts of no block, whole blocks and blocks with a rest, and writes no
 // output past count.
 TEST(Platform, VectorOutputFinderMatchesTheScalarOne) {
@@ -294,18 +294,19 @@ TEST(Platform, VectorOutputFinderMatchesTheScalarOne) {
     for (int r = 0; r < 10; ++r) maps.push_back({"random", random(), random()});
     for (const std::size_t count : counts) {
         for (const StepMap& map : maps) {
-            // The generator's field, the whole state, the top bit alone, and
-            // a random field.
+            // The generator's field, the whole state, the top bit, the bottom
+            // bit, and a random field.
+            const unsigned shift = random() % 32;
             const struct {
                 unsigned shift;
-                std::uint32_t mask;
-            } fields[] = {{16, RANDOM_OUTPUT_MASK}, {0, 0xffffffff}, {31, 1}, {random() % 32, random()}};
+                unsigned bits;
+            } fields[] = {{16, 15}, {0, 32}, {31, 1}, {0, 1}, {shift, 1 + random() % (32 - shift)}};
             for (const auto field : fields) {
                 const std::uint32_t state = random();
                 SCOPED_TRACE(testing::Message() << "count " << count << ", " << map.what << " map " << map.multiplier
-                                                << " " << map.increment << ", shift " << field.shift << ", mask "
-                                                << field.mask << ", state " << state);
-                const OutputKeys keys = output_keys(map.multiplier, map.increment, field.shift, field.mask);
+                                                << " " << map.increment << ", bits " << field.shift << " up, "
+                                                << field.bits << " of them, state " << state);
+                const OutputKeys keys = output_keys(map.multiplier, map.increment, field.shift, field.bits);
                 std::vector<std::uint32_t> vector(MAX_COUNT + OUTPUT_BLOCK, UNWRITTEN);
                 std::vector<std::uint32_t> scalar(MAX_COUNT + OUTPUT_BLOCK, UNWRITTEN);
                 EXPECT_EQ(find_outputs(keys, state, count, vector.data(), true),
