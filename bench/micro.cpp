@@ -22,7 +22,7 @@
 #include "lines/line_plan.hpp"
 #include "lines/text_table.hpp"
 #include "lines/workspace.hpp"
-#include "platform/output_finder.hpp"
+#include "platform/entry_finder.hpp"
 #include "generator/object_lines.hpp"
 #include "platform/memory.hpp"
 #include "platform/threads.hpp"
@@ -172,7 +172,7 @@ BENCHMARK(direct_lines);
 
 void tabulated_lines(benchmark::State& state) {
     char* storage = static_cast<char*>(nubo::map_zeroed(nubo::TABLE_STORAGE_SIZE));
-    const nubo::LinePlan plan = nubo::tabulated_plan(WORKLOAD, nubo::table_slot_size(WORKLOAD), 1, storage, nubo::has_vector_output_finder());
+    const nubo::LinePlan plan = nubo::tabulated_plan(WORKLOAD, nubo::table_slot_size(WORKLOAD), 1, storage, nubo::has_vector_entry_finder());
     std::vector<char> out(static_cast<std::size_t>(LINES_PER_ROUND) * plan.max_line + plan.tables.slot_size);
     nubo::RandomSource source = nubo::seed_random(0);
     for (auto _ : state) benchmark::DoNotOptimize(nubo::write_object_lines(plan, source, LINES_PER_ROUND, out.data()));

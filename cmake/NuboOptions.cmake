@@ -8,13 +8,13 @@ option(NUBO_SANITIZE_THREAD "Build with ThreadSanitizer (not together with NUBO_
 option(NUBO_BENCH "Build the benchmarks and the printf reference under bench/" OFF)
 option(NUBO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 option(NUBO_TEST_CLOCK "Build nubo_frozen_clock, the preload library that freezes the clock for tests and benchmarks, even without BUILD_TESTING" OFF)
-option(NUBO_PORTABLE_FALLBACKS "Build every platform piece from its portable fallback (software extended arithmetic, the vector output finder at the base instruction set, std::atomic waits, ...), as on an unknown system" OFF)
+option(NUBO_PORTABLE_FALLBACKS "Build every platform piece from its portable fallback (software extended arithmetic, the vector entry finder at the base instruction set, std::atomic waits, ...), as on an unknown system" OFF)
 # The one piece alone, so that what it costs can be measured apart from the
 # others' fallbacks.
 option(NUBO_SOFTWARE_EXTENDED "Take the software extended arithmetic even where long double is the x87 format" OFF)
 # What every processor but x86 takes on Linux, on x86-64, so that what they
 # pay can be timed against the native build on the same machine.
-option(NUBO_OTHER_PROCESSOR "Build the pieces other processors take on Linux (software extended arithmetic, the vector output finder at the base instruction set, the portable float control) even on x86" OFF)
+option(NUBO_OTHER_PROCESSOR "Build the pieces other processors take on Linux (software extended arithmetic, the vector entry finder at the base instruction set, the portable float control) even on x86" OFF)
 if(NUBO_OTHER_PROCESSOR)
   set(NUBO_SOFTWARE_EXTENDED ON)
 endif()

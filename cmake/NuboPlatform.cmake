@@ -40,16 +40,16 @@ if(NUBO_OTHER_PROCESSOR OR NUBO_PORTABLE_FALLBACKS)
   set(NUBO_X86_PIECES OFF)
   set(NUBO_ON_X86_64 OFF)
 endif()
-# The vector output finder on every processor, written once
-# (output_lanes.hpp); on x86-64 also in AVX2 and on ARMv7 Linux in NEON, each
-# taken where the processor has it.
-set(NUBO_PLATFORM_SOURCES src/platform/output_finder_scalar.cpp)
+# The vector finder on every processor, written once (entry_lanes.hpp); on
+# x86-64 also in AVX2 and on ARMv7 Linux in NEON, each taken where the
+# processor has it.
+set(NUBO_PLATFORM_SOURCES src/platform/entry_finder_scalar.cpp)
 if(NUBO_ON_X86_64)
-  list(APPEND NUBO_PLATFORM_SOURCES src/platform/output_finder_x86_64.cpp)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_x86_64.cpp)
 elseif(NUBO_ON_LINUX AND NUBO_PROCESSOR_IS_ARMV7)
-  list(APPEND NUBO_PLATFORM_SOURCES src/platform/output_finder_arm.cpp)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_arm.cpp)
 else()
-  list(APPEND NUBO_PLATFORM_SOURCES src/platform/output_finder_vector.cpp)
+  list(APPEND NUBO_PLATFORM_SOURCES src/platform/entry_finder_vector.cpp)
 endif()
 if(NUBO_ON_LINUX)
   list(APPEND NUBO_PLATFORM_SOURCES src/platform/memory_linux.cpp src/platform/pipe_linux.cpp

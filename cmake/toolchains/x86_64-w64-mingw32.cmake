@@ -1,7 +1,7 @@
 # Windows x86-64 with Debian's mingw-w64 (g++-mingw-w64-x86-64), posix
 # threads flavour:
 #   cmake -S . -B build-windows --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake
-# The processor is named, so that the x86-64 pieces (the AVX2 output finder)
+# The processor is named, so that the x86-64 pieces (the AVX2 entry finder)
 # are chosen as on Linux; a plain cross configure leaves it empty.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)

@@ -6,17 +6,37 @@
 
 #include "generator/columns.hpp"
 #include "generator/object_lines.hpp"
-#include "platform/output_finder.hpp"
+#include "platform/entry_finder.hpp"
 
 namespace nubo {
 namespace {
 
-// Objects whose outputs are found at a time: small enough that the outputs
-// stay in the first-level cache and on a small stack (1.75 KiB), and a whole
-// number of the vector finder's blocks.
+// The entry finder's keys for tables: lane q takes the state before an
+// object to the state that gives its column q (lane 7 repeats lane 6), so
+// the seven states of an object come from one state in parallel, and maps
+// that output to its table entry.
+EntryKeys entry_keys(const TextTables& tables) {
+    static_assert(QUANTITY_COUNT <= ENTRY_LANES);
+    EntryKeys keys{};
+    for (std::size_t lane = 0; lane < ENTRY_LANES; ++lane) {
+        const std::size_t q = std::min(lane, QUANTITY_COUNT - 1);
+        const RandomJump jump = random_jump(q + 1);
+        keys.jump_multipliers[lane] = jump.multiplier;
+        keys.jump_increments[lane] = jump.increment;
+        keys.entry_multipliers[lane] = tables.columns[q].multiplier;
+    }
+    const RandomJump object = random_jump(QUANTITY_COUNT);
+    keys.step_multiplier = object.multiplier;
+    keys.step_increment = object.increment;
+    keys.output_shift = RANDOM_OUTPUT_SHIFT;
+    keys.output_mask = RANDOM_OUTPUT_MASK;
+    keys.entry_shift = RANDOM_OUTPUT_BITS;
+    return keys;
+}
+
+// Objects whose entries are found at a time: small enough that the entries
+// stay in the first-level cache and on a small stack (2 KiB).
 constexpr std::size_t OBJECTS_PER_BATCH = 64;
-constexpr std::size_t OUTPUTS_PER_BATCH = OBJECTS_PER_BATCH * QUANTITY_COUNT;
-static_assert(OUTPUTS_PER_BATCH % OUTPUT_BLOCK == 0);
 
 // Copies entry of the table at slots to p and returns the end of its text.
 // The whole slot is copied, whatever the entry's length, so that the copy is
@@ -31,29 +51,20 @@ inline char* copy_entry(char* p, const char* slots, std::uint32_t entry) {
 
 template <std::size_t SLOT>
 char* write_tabulated_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* p) {
-    const OutputKeys keys = output_keys(RANDOM_MULTIPLIER, RANDOM_INCREMENT, RANDOM_OUTPUT_SHIFT, RANDOM_OUTPUT_BITS);
+    const EntryKeys keys = entry_keys(plan.tables);
     // Local copies: the text stores go through char pointers, which may
     // alias anything in memory, so fields read through the plan would be
     // loaded again after every copy.
     const char* slots[QUANTITY_COUNT];
-    std::uint32_t multipliers[QUANTITY_COUNT];
-    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) {
-        slots[q] = plan.tables.columns[q].slots;
-        multipliers[q] = plan.tables.columns[q].multiplier;
-    }
-    std::uint32_t outputs[OUTPUTS_PER_BATCH];
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) slots[q] = plan.tables.columns[q].slots;
+    std::uint32_t entries[OBJECTS_PER_BATCH * ENTRY_LANES];
     std::uint32_t state = source.state;
     while (count > 0) {
         const auto objects = static_cast<std::size_t>(std::min<std::int64_t>(count, OBJECTS_PER_BATCH));
-        state = find_outputs(keys, state, QUANTITY_COUNT * objects, outputs, plan.vector_outputs);
-        // Each output's entry is found here, by a scalar multiply beside the
-        // copy's loads and stores, rather than in the finder's lanes: where
-        // the processor has no 32-bit lane multiply (x86-64's base
-        // instruction set) each lane multiply takes six instructions.
+        state = find_entries(keys, state, objects, entries, plan.vector_entries);
         for (std::size_t i = 0; i < objects; ++i) {
-            const std::uint32_t* object = outputs + QUANTITY_COUNT * i;
-            for (std::size_t q = 0; q < QUANTITY_COUNT; ++q)
-                p = copy_entry<SLOT>(p, slots[q], (object[q] * multipliers[q]) >> RANDOM_OUTPUT_BITS);
+            const std::uint32_t* object = entries + ENTRY_LANES * i;
+            for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) p = copy_entry<SLOT>(p, slots[q], object[q]);
         }
         count -= static_cast<std::int64_t>(objects);
     }

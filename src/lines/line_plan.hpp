@@ -16,9 +16,9 @@ struct LinePlan {
     const RunRequest* request;
     TextTables tables;
     std::size_t max_line;  // no line of the plan is longer
-    // The random outputs behind the entries are found with the vector finder
-    // rather than one step at a time; the same integers either way.
-    bool vector_outputs = false;
+    // The seven entries of an object are found with the vector finder rather
+    // than lane by lane; the same integers either way.
+    bool vector_entries = false;
 };
 
 // Returns the plan that draws and formats every value of request.
@@ -26,11 +26,11 @@ LinePlan direct_plan(const RunRequest& request);
 
 // Returns the plan that copies from text tables with slots of slot_size
 // bytes built in storage (see build_text_tables) with threads threads,
-// finding the outputs with the vector finder when vector_outputs says so.
+// finding entries with the vector finder when vector_entries says so.
 // Requires every bound finite and slot_size = table_slot_size(request), not
 // 0. Should a text not fit after all, the lines are drawn directly: the
 // same bytes, more slowly.
 LinePlan tabulated_plan(const RunRequest& request, std::size_t slot_size, int threads, char* storage,
-                        bool vector_outputs);
+                        bool vector_entries);
 
 }  // namespace nubo

@@ -13,7 +13,7 @@
 #define NUBO_PROCESSOR_X86 0
 #endif
 
-// x86-64: the AVX2 output finder, chosen at run time.
+// x86-64: the AVX2 entry finder, chosen at run time.
 #if defined(__x86_64__)
 #define NUBO_PROCESSOR_X86_64 1
 #else
@@ -27,7 +27,7 @@
 #define NUBO_PROCESSOR_AARCH64 0
 #endif
 
-// 32-bit ARM from ARMv7 on (armhf): a NEON output finder, chosen at run time,
+// 32-bit ARM from ARMv7 on (armhf): a NEON entry finder, chosen at run time,
 // since the base instruction set that Debian builds for leaves NEON out.
 // armel's ARMv5 has no NEON at all.
 #if defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7

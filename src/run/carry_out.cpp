@@ -98,7 +98,7 @@ RunOutcome carry_out(const RunPlan& plan, const RunRequest& request, std::uint16
     if (plan.count > 0) {
         const LinePlan lines = plan.means.text_tables
                                    ? tabulated_plan(request, plan.slot_size, plan.means.fill_threads,
-                                                    workspace.tables, plan.vector_outputs)
+                                                    workspace.tables, plan.vector_entries)
                                    : direct_plan(request);
         if (uses_workers(plan.means))
             write_lines_in_parallel(lines, source, plan.count, plan.means.workers, workspace.blocks, out);

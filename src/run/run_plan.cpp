@@ -4,7 +4,7 @@
 
 #include "generator/draw.hpp"
 #include "lines/text_table.hpp"
-#include "platform/output_finder.hpp"
+#include "platform/entry_finder.hpp"
 #include "platform/threads.hpp"
 #include "run/cost_model.hpp"
 
@@ -56,7 +56,7 @@ RunPlan plan_run(const RunRequest& request, const RunSettings& settings) {
     // A single object is not worth a hand-over to a worker.
     if (request.count < 2) means.workers = 0;
     plan.means = means;
-    plan.vector_outputs = means.text_tables && settings.vector_outputs && has_vector_output_finder();
+    plan.vector_entries = means.text_tables && settings.vector_entries && has_vector_entry_finder();
     return plan;
 }
 

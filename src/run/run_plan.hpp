@@ -17,7 +17,7 @@ struct RunSettings {
     int max_threads = 1;
     bool text_tables = true;     // copy ready-made texts
     bool workers = true;         // make blocks of lines on worker threads
-    bool vector_outputs = true;  // find the tables' outputs with the vector finder where it runs
+    bool vector_entries = true;  // find table entries with the vector finder where it runs
     // Take the cheapest plan within these limits, as estimated for the
     // count; false: use every means allowed, whatever the count.
     bool cheapest = true;
@@ -45,7 +45,7 @@ struct RunPlan {
     std::size_t domain_column = QUANTITY_COUNT;
     Means means;                // none at all when no line is written
     std::size_t slot_size = 0;  // of the text tables' entries, 0 without tables
-    bool vector_outputs = false;
+    bool vector_entries = false;
 
     friend bool operator==(const RunPlan&, const RunPlan&) = default;
 };

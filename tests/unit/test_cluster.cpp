@@ -204,14 +204,14 @@ TEST(Cluster, TablesAndWorkersLeaveTheTableUnchanged) {
         SCOPED_TRACE(c.what);
         const RunRequest request{c.count, {c.position, c.position, c.position, c.velocity, c.velocity, c.velocity, c.mass}};
         const std::string direct =
-            table_of(request, 4321, {.max_threads = 1, .text_tables = false, .vector_outputs = false, .cheapest = false});
+            table_of(request, 4321, {.max_threads = 1, .text_tables = false, .vector_entries = false, .cheapest = false});
         EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), c.count);
         EXPECT_EQ(std::count(direct.begin(), direct.end(), '\r'), NEWLINE.size() == 2 ? c.count : 0);
         for (const int workers : {1, 2, 3, 8}) {
-            for (const bool vector_outputs : {false, true}) {
-                SCOPED_TRACE(testing::Message() << workers << " workers, vector outputs " << vector_outputs);
+            for (const bool vector_entries : {false, true}) {
+                SCOPED_TRACE(testing::Message() << workers << " workers, vector entries " << vector_entries);
                 EXPECT_TRUE(table_of(request, 4321,
-                                     {.max_threads = workers, .vector_outputs = vector_outputs, .cheapest = false}) ==
+                                     {.max_threads = workers, .vector_entries = vector_entries, .cheapest = false}) ==
                             direct);
             }
         }

@@ -8,21 +8,17 @@
 #endif
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "generator/random_source.hpp"
 #include "lines/parallel_lines.hpp"
+#include "platform/entry_finder.hpp"
 #include "platform/memory.hpp"
-#include "platform/output_finder.hpp"
 #include "platform/pipe.hpp"
 #include "platform/processors.hpp"
 #include "platform/stack.hpp"
@@ -233,87 +229,30 @@ TEST(Platform, AWaitEndsWhenTheWordChanges) {
     EXPECT_TRUE(woken.load());
 }
 
-// Step maps for the output finder: the generator's own, the identity, maps
-// that lose bits (an even or zero multiplier), and random ones.
-struct StepMap {
-    const char* what;
-    std::uint32_t multiplier;
-    std::uint32_t increment;
-};
-constexpr StepMap FIXED_STEP_MAPS[] = {
-    {"the generator's", RANDOM_MULTIPLIER, RANDOM_INCREMENT},
-    {"identity", 1, 0},
-    {"even multiplier", 0x12345678, 0x9abcdef1},
-    {"zero multiplier", 0, 0xffffffff},
-    {"all ones", 0xffffffff, 0xffffffff},
-};
-
-// Returns state after steps steps of map.
-std::uint32_t stepped(StepMap map, std::uint32_t state, std::size_t steps) {
-    for (std::size_t k = 0; k < steps; ++k) state = state * map.multiplier + map.increment;
-    return state;
-}
-
-// Each lane's map takes a state as many steps on as its place in the block
-// says, and the block's map a whole block: the vector finder's integers
-// rest on them.
-TEST(Platform, OutputKeysHoldTheMapsOfTheirSteps) {
-    std::mt19937 engine(2027);
-    const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
-    std::vector<StepMap> maps(std::begin(FIXED_STEP_MAPS), std::end(FIXED_STEP_MAPS));
-    for (int r = 0; r < 20; ++r) maps.push_back({"random", random(), random()});
-    for (const StepMap& map : maps) {
-        SCOPED_TRACE(testing::Message() << map.what << " " << map.multiplier << " " << map.increment);
-        const OutputKeys keys = output_keys(map.multiplier, map.increment, 16, 15);
-        EXPECT_EQ(keys.step_multiplier, map.multiplier);
-        EXPECT_EQ(keys.step_increment, map.increment);
-        EXPECT_EQ(keys.output_shift, 16U);
-        EXPECT_EQ(keys.output_bits, 15U);
-        for (const std::uint32_t state : {0U, 1U, 0x80000000U, random(), random()}) {
-            for (std::size_t k = 0; k < OUTPUT_BLOCK; ++k)
-                ASSERT_EQ(keys.lane_multipliers[k] * state + keys.lane_increments[k], stepped(map, state, k + 1))
-                    << "lane " << k;
-            EXPECT_EQ(keys.block_multiplier * state + keys.block_increment, stepped(map, state, OUTPUT_BLOCK));
-        }
-    }
-}
-
-// The vector finder, where the build has it, gives the scalar one's
-// integers and final state for any step, field of bits and state, over
-// counts of no block, whole blocks and blocks with a rest, and writes no
-// output past count.
-TEST(Platform, VectorOutputFinderMatchesTheScalarOne) {
-    if (!has_vector_output_finder()) GTEST_SKIP() << "no vector output finder with this compiler";
-    constexpr std::size_t counts[] = {0, 1, OUTPUT_BLOCK - 1, OUTPUT_BLOCK, OUTPUT_BLOCK + 1, 2 * OUTPUT_BLOCK + 7,
-                                      448, 449, 1000};
-    constexpr std::size_t MAX_COUNT = 1000;
-    constexpr std::uint32_t UNWRITTEN = 0xdeadbeef;
+// The vector finder, where the processor has it, gives the scalar one's
+// integers for any keys and states, the lane maps included.
+TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
+    if (!has_vector_entry_finder()) GTEST_SKIP() << "no vector entry finder on this processor or build";
     std::mt19937 engine(12345);
     const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
-    std::vector<StepMap> maps(std::begin(FIXED_STEP_MAPS), std::end(FIXED_STEP_MAPS));
-    for (int r = 0; r < 10; ++r) maps.push_back({"random", random(), random()});
-    for (const std::size_t count : counts) {
-        for (const StepMap& map : maps) {
-            // The generator's field, the whole state, the top bit, the bottom
-            // bit, and a random field.
-            const unsigned shift = random() % 32;
-            const struct {
-                unsigned shift;
-                unsigned bits;
-            } fields[] = {{16, 15}, {0, 32}, {31, 1}, {0, 1}, {shift, 1 + random() % (32 - shift)}};
-            for (const auto field : fields) {
-                const std::uint32_t state = random();
-                SCOPED_TRACE(testing::Message() << "count " << count << ", " << map.what << " map " << map.multiplier
-                                                << " " << map.increment << ", bits " << field.shift << " up, "
-                                                << field.bits << " of them, state " << state);
-                const OutputKeys keys = output_keys(map.multiplier, map.increment, field.shift, field.bits);
-                std::vector<std::uint32_t> vector(MAX_COUNT + OUTPUT_BLOCK, UNWRITTEN);
-                std::vector<std::uint32_t> scalar(MAX_COUNT + OUTPUT_BLOCK, UNWRITTEN);
-                EXPECT_EQ(find_outputs(keys, state, count, vector.data(), true),
-                          find_outputs_scalar(keys, state, count, scalar.data()));
-                ASSERT_TRUE(vector == scalar);
-            }
+    for (int trial = 0; trial < 200; ++trial) {
+        EntryKeys keys{};
+        for (std::size_t l = 0; l < ENTRY_LANES; ++l) {
+            keys.jump_multipliers[l] = random();
+            keys.jump_increments[l] = random();
+            keys.entry_multipliers[l] = random() % (RANDOM_OUTPUTS + 1);
         }
+        keys.step_multiplier = random();
+        keys.step_increment = random();
+        keys.output_shift = 16;
+        keys.output_mask = RANDOM_OUTPUT_MASK;
+        keys.entry_shift = RANDOM_OUTPUT_BITS;
+        const std::uint32_t state = random();
+        const std::size_t count = 1 + random() % 70U;
+        std::uint32_t vector[70 * ENTRY_LANES];
+        std::uint32_t scalar[70 * ENTRY_LANES];
+        EXPECT_EQ(find_entries(keys, state, count, vector, true), find_entries_scalar(keys, state, count, scalar));
+        ASSERT_EQ(std::memcmp(vector, scalar, count * ENTRY_LANES * sizeof vector[0]), 0) << "trial " << trial;
     }
 }
 

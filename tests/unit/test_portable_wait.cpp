@@ -102,13 +102,13 @@ TEST(PortableWait, ThreadedWriterEndsEveryRun) {
     const Watchdog watchdog(300s, "PortableWait.ThreadedWriterEndsEveryRun");
     RunRequest request{300, {}};
     request.ranges.fill({-100, 100});
-    const std::string direct = table_of(request, 99, {.max_threads = 1, .text_tables = false, .vector_outputs = false, .cheapest = false});
+    const std::string direct = table_of(request, 99, {.max_threads = 1, .text_tables = false, .vector_entries = false, .cheapest = false});
     ASSERT_EQ(std::count(direct.begin(), direct.end(), '\n'), 300);
     for (int run = 0; run < 300; ++run) {
         for (const int workers : {2, 3, 8}) {
             SCOPED_TRACE(::testing::Message() << "run " << run << ", " << workers << " workers");
             ASSERT_TRUE(table_of(request, 99,
-                                     {.max_threads = workers, .text_tables = false, .vector_outputs = false,
+                                     {.max_threads = workers, .text_tables = false, .vector_entries = false,
                                       .cheapest = false}) == direct);
         }
     }

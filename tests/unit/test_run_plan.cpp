@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "lines/text_table.hpp"
+#include "platform/entry_finder.hpp"
 #include "platform/newline.hpp"
-#include "platform/output_finder.hpp"
 #include "platform/stack.hpp"
 #include "platform/threads.hpp"
 #include "run/carry_out.hpp"
@@ -124,7 +124,7 @@ TEST(RunPlan, PlansAreWholeValues) {
     // The workload's texts fit small slots, but for the mass column's with a
     // CR LF line end ("1.000000e+00 \t4\r\n" is 17 bytes).
     expected.slot_size = NEWLINE.size() == 2 ? LARGE_SLOT_SIZE : SMALL_SLOT_SIZE;
-    expected.vector_outputs = has_vector_output_finder();
+    expected.vector_entries = has_vector_entry_finder();
     EXPECT_EQ(plan_run(workload(1000000), {.max_threads = 4, .cheapest = false}), expected);
 
     // Nothing to do: the plan of no objects, however much is allowed.
@@ -170,7 +170,7 @@ TEST(RunPlan, SettingsLimitsAreKept) {
             EXPECT_LE(cheapest.means.workers, std::clamp(std::min(asked, processors), 1, MAX_THREADS));
         }
     }
-    EXPECT_FALSE(plan_run(workload(1000000), {.max_threads = 4, .vector_outputs = false}).vector_outputs);
+    EXPECT_FALSE(plan_run(workload(1000000), {.max_threads = 4, .vector_entries = false}).vector_entries);
     EXPECT_EQ(plan_run(workload(1000000), {.max_threads = 4, .workers = false}).means.workers, 0);
     EXPECT_EQ(plan_run(workload(1000000), {.max_threads = 4, .workers = false, .cheapest = false}).means.workers, 0);
     // One object is never handed to a worker.

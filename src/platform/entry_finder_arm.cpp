@@ -7,17 +7,17 @@
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 
-#include "platform/output_finder.hpp"
-#include "platform/output_lanes.hpp"
+#include "platform/entry_finder.hpp"
+#include "platform/entry_lanes.hpp"
 
 namespace nubo {
 namespace {
 
 // Where NEON is the base already, the base instance is the NEON one.
 #if !defined(__ARM_NEON)
-__attribute__((target("fpu=neon"))) std::uint32_t find_outputs_neon(const OutputKeys& keys, std::uint32_t state,
-                                                                    std::size_t count, std::uint32_t* outputs) {
-    return find_outputs_in_lanes<OutputLanes4>(keys, state, count, outputs);
+__attribute__((target("fpu=neon"))) std::uint32_t find_entries_neon(const EntryKeys& keys, std::uint32_t state,
+                                                                    std::size_t count, std::uint32_t* entries) {
+    return find_entries_in_lanes(keys, state, count, entries);
 }
 
 // Threads that ask at the same time get the same answer and store it alike:
@@ -35,22 +35,22 @@ bool runs_neon() {
 }
 #endif
 
-std::uint32_t find_outputs_base(const OutputKeys& keys, std::uint32_t state, std::size_t count,
-                                std::uint32_t* outputs) {
-    return find_outputs_in_lanes<OutputLanes4>(keys, state, count, outputs);
+std::uint32_t find_entries_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
+                                std::uint32_t* entries) {
+    return find_entries_in_lanes(keys, state, count, entries);
 }
 
 }  // namespace
 
-bool has_vector_output_finder() { return HAS_OUTPUT_LANES; }
+bool has_vector_entry_finder() { return HAS_ENTRY_LANES; }
 
-std::uint32_t find_outputs(const OutputKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* outputs,
+std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
-    if (!vector) return find_outputs_scalar(keys, state, count, outputs);
+    if (!vector) return find_entries_scalar(keys, state, count, entries);
 #if !defined(__ARM_NEON)
-    if (runs_neon()) return find_outputs_neon(keys, state, count, outputs);
+    if (runs_neon()) return find_entries_neon(keys, state, count, entries);
 #endif
-    return find_outputs_base(keys, state, count, outputs);
+    return find_entries_base(keys, state, count, entries);
 }
 
 }  // namespace nubo

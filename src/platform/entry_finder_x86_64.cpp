@@ -4,21 +4,20 @@
 #include <atomic>
 #include <cpuid.h>
 
-#include "platform/output_finder.hpp"
-#include "platform/output_lanes.hpp"
+#include "platform/entry_finder.hpp"
+#include "platform/entry_lanes.hpp"
 
 namespace nubo {
 namespace {
 
-// AVX2's 256-bit vectors hold eight lanes.
-__attribute__((target("avx2"))) std::uint32_t find_outputs_avx2(const OutputKeys& keys, std::uint32_t state,
-                                                                std::size_t count, std::uint32_t* outputs) {
-    return find_outputs_in_lanes<OutputLanes8>(keys, state, count, outputs);
+__attribute__((target("avx2"))) std::uint32_t find_entries_avx2(const EntryKeys& keys, std::uint32_t state,
+                                                                std::size_t count, std::uint32_t* entries) {
+    return find_entries_in_lanes(keys, state, count, entries);
 }
 
-std::uint32_t find_outputs_sse2(const OutputKeys& keys, std::uint32_t state, std::size_t count,
-                                std::uint32_t* outputs) {
-    return find_outputs_in_lanes<OutputLanes4>(keys, state, count, outputs);
+std::uint32_t find_entries_sse2(const EntryKeys& keys, std::uint32_t state, std::size_t count,
+                                std::uint32_t* entries) {
+    return find_entries_in_lanes(keys, state, count, entries);
 }
 
 // The processor has AVX2 and the system saves the vector registers. Asked
@@ -56,13 +55,13 @@ bool runs_avx2() {
 
 }  // namespace
 
-bool has_vector_output_finder() { return true; }
+bool has_vector_entry_finder() { return true; }
 
-std::uint32_t find_outputs(const OutputKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* outputs,
+std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
-    if (!vector) return find_outputs_scalar(keys, state, count, outputs);
-    return runs_avx2() ? find_outputs_avx2(keys, state, count, outputs)
-                       : find_outputs_sse2(keys, state, count, outputs);
+    if (!vector) return find_entries_scalar(keys, state, count, entries);
+    return runs_avx2() ? find_entries_avx2(keys, state, count, entries)
+                       : find_entries_sse2(keys, state, count, entries);
 }
 
 }  // namespace nubo
