@@ -1,15 +1,20 @@
 #include "platform/entry_finder.hpp"
 
 #include <cassert>
+#include <cstring>
 
 namespace nubo {
 
 EntryKeys entry_keys(const EntryRule& rule) {
     assert(rule.output_bits >= 1 && rule.output_shift + rule.output_bits <= 32);
-    EntryKeys keys{};
+    // The copy loop makes keys for every buffer of lines it fills: the
+    // columns' multipliers are copied whole, a block's objects at a time,
+    // rather than lane by lane with a remainder each.
+    static_assert(MAX_ENTRY_BLOCK % ENTRY_COLUMNS == 0);
+    EntryKeys keys;
     keys.rule = rule;
-    for (std::size_t k = 0; k < MAX_ENTRY_BLOCK; ++k)
-        keys.lane_column_multipliers[k] = rule.column_multipliers[k % ENTRY_COLUMNS];
+    for (std::size_t k = 0; k < MAX_ENTRY_BLOCK; k += ENTRY_COLUMNS)
+        std::memcpy(keys.lane_column_multipliers + k, rule.column_multipliers, sizeof rule.column_multipliers);
     return keys;
 }
 
