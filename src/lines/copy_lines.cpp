@@ -11,32 +11,25 @@
 namespace nubo {
 namespace {
 
-// The entry finder's keys for tables: lane q takes the state before an
-// object to the state that gives its column q (lane 7 repeats lane 6), so
-// the seven states of an object come from one state in parallel, and maps
-// that output to its table entry.
-EntryKeys entry_keys(const TextTables& tables) {
-    static_assert(QUANTITY_COUNT <= ENTRY_LANES);
-    EntryKeys keys{};
-    for (std::size_t lane = 0; lane < ENTRY_LANES; ++lane) {
-        const std::size_t q = std::min(lane, QUANTITY_COUNT - 1);
-        const RandomJump jump = random_jump(q + 1);
-        keys.jump_multipliers[lane] = jump.multiplier;
-        keys.jump_increments[lane] = jump.increment;
-        keys.entry_multipliers[lane] = tables.columns[q].multiplier;
-    }
-    const RandomJump object = random_jump(QUANTITY_COUNT);
-    keys.step_multiplier = object.multiplier;
-    keys.step_increment = object.increment;
-    keys.output_shift = RANDOM_OUTPUT_SHIFT;
-    keys.output_mask = RANDOM_OUTPUT_MASK;
-    keys.entry_shift = RANDOM_OUTPUT_BITS;
-    return keys;
+// The entry finder's keys for tables: the random source's step and output,
+// and each column's table multiplier.
+EntryKeys table_entry_keys(const TextTables& tables) {
+    static_assert(QUANTITY_COUNT == ENTRY_COLUMNS);
+    EntryRule rule{};
+    rule.step_multiplier = RANDOM_MULTIPLIER;
+    rule.step_increment = RANDOM_INCREMENT;
+    rule.output_shift = RANDOM_OUTPUT_SHIFT;
+    rule.output_bits = RANDOM_OUTPUT_BITS;
+    for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) rule.column_multipliers[q] = tables.columns[q].multiplier;
+    rule.entry_shift = RANDOM_OUTPUT_BITS;
+    return entry_keys(rule);
 }
 
 // Objects whose entries are found at a time: small enough that the entries
-// stay in the first-level cache and on a small stack (2 KiB).
+// stay in the first-level cache and on a small stack (1.75 KiB), and a whole
+// number of the vector finder's blocks.
 constexpr std::size_t OBJECTS_PER_BATCH = 64;
+static_assert(OBJECTS_PER_BATCH % MAX_ENTRY_LANES == 0);
 
 // Copies entry of the table at slots to p and returns the end of its text.
 // The whole slot is copied, whatever the entry's length, so that the copy is
@@ -51,19 +44,19 @@ inline char* copy_entry(char* p, const char* slots, std::uint32_t entry) {
 
 template <std::size_t SLOT>
 char* write_tabulated_lines(const LinePlan& plan, RandomSource& source, std::int64_t count, char* p) {
-    const EntryKeys keys = entry_keys(plan.tables);
+    const EntryKeys keys = table_entry_keys(plan.tables);
     // Local copies: the text stores go through char pointers, which may
     // alias anything in memory, so fields read through the plan would be
     // loaded again after every copy.
     const char* slots[QUANTITY_COUNT];
     for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) slots[q] = plan.tables.columns[q].slots;
-    std::uint32_t entries[OBJECTS_PER_BATCH * ENTRY_LANES];
+    std::uint32_t entries[OBJECTS_PER_BATCH * ENTRY_COLUMNS];
     std::uint32_t state = source.state;
     while (count > 0) {
         const auto objects = static_cast<std::size_t>(std::min<std::int64_t>(count, OBJECTS_PER_BATCH));
         state = find_entries(keys, state, objects, entries, plan.vector_entries);
         for (std::size_t i = 0; i < objects; ++i) {
-            const std::uint32_t* object = entries + ENTRY_LANES * i;
+            const std::uint32_t* object = entries + ENTRY_COLUMNS * i;
             for (std::size_t q = 0; q < QUANTITY_COUNT; ++q) p = copy_entry<SLOT>(p, slots[q], object[q]);
         }
         count -= static_cast<std::int64_t>(objects);

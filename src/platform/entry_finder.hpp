@@ -1,8 +1,9 @@
-// Finding the table entries of a run of objects: for every object, eight
-// lanes of the same small integer map of one 32-bit state. The vector finder
-// does the eight lanes at once on every processor (entry_lanes.hpp, in AVX2
-// on x86-64 where the processor has it); a scalar loop gives the same
-// integers.
+// Finding the table entries of a run of objects: an object's entries are
+// those of the outputs of the random source's next ENTRY_COLUMNS steps, one
+// for each column. The vector finder keeps the states of consecutive steps
+// in lanes, each lane a whole block of steps on from the last (entry_lanes.hpp,
+// compiled for every processor, and in AVX2 on x86-64 where the processor
+// has it); a scalar loop gives the same integers.
 #pragma once
 
 #include <cstddef>
@@ -10,37 +11,55 @@
 
 namespace nubo {
 
-inline constexpr std::size_t ENTRY_LANES = 8;
+// The columns of an object, each with its own entry multiplier.
+inline constexpr std::size_t ENTRY_COLUMNS = 7;
 
-// Lane l maps a state s to the entry
-//   ((((s * jump_multipliers[l] + jump_increments[l]) >> output_shift) & output_mask)
-//     * entry_multipliers[l]) >> entry_shift,
-// all in 32-bit unsigned arithmetic (the product must stay below 2^32), and
-// the next object's state is s * step_multiplier + step_increment.
-struct EntryKeys {
-    std::uint32_t jump_multipliers[ENTRY_LANES];
-    std::uint32_t jump_increments[ENTRY_LANES];
-    std::uint32_t entry_multipliers[ENTRY_LANES];
+// The most lanes of a vector finder (AVX2's eight), and its largest block:
+// as many objects as a vector has lanes, so that every vector of the block
+// holds the same columns in the same lanes, block after block.
+inline constexpr std::size_t MAX_ENTRY_LANES = 8;
+inline constexpr std::size_t MAX_ENTRY_BLOCK = ENTRY_COLUMNS * MAX_ENTRY_LANES;
+
+// What the entries are. A step takes the state to state * step_multiplier
+// + step_increment (mod 2^32); its output is the output_bits bits of the
+// new state from bit output_shift up; column q's entry of an output r is
+// (r * column_multipliers[q]) >> entry_shift, in 32-bit unsigned arithmetic
+// (the product must stay below 2^32).
+struct EntryRule {
     std::uint32_t step_multiplier;
     std::uint32_t step_increment;
     unsigned output_shift;
-    std::uint32_t output_mask;
+    unsigned output_bits;
+    std::uint32_t column_multipliers[ENTRY_COLUMNS];
     unsigned entry_shift;
 };
+
+// The rule, with what the vector finder takes from it: the multiplier of
+// step k + 1's column, that of column k mod ENTRY_COLUMNS, for every step of
+// a block. Small, since it lives on the stack of the loop that copies.
+struct EntryKeys {
+    EntryRule rule;
+    std::uint32_t lane_column_multipliers[MAX_ENTRY_BLOCK];
+};
+
+// Returns the keys of rule; requires 1 <= rule.output_bits and
+// rule.output_shift + rule.output_bits <= 32.
+EntryKeys entry_keys(const EntryRule& rule);
 
 // Returns whether the build has the vector finder: every build whose
 // compiler has GCC's vector extension.
 bool has_vector_entry_finder();
 
 // Writes the entries of count objects, the first at state, to
-// entries[ENTRY_LANES * i + l], and returns the state after the last. With
+// entries[ENTRY_COLUMNS * i + q], and returns the state after the last. With
 // vector and has_vector_entry_finder() the vector finder does it, else the
 // scalar one; the integers are the same.
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector);
 
 // The scalar finder, which every build has: the definition the vector one
-// is checked against, and its stand-in for other compilers.
+// is checked against, its stand-in for other compilers, and its end where
+// count is not a whole number of blocks.
 std::uint32_t find_entries_scalar(const EntryKeys& keys, std::uint32_t state, std::size_t count,
                                   std::uint32_t* entries);
 

@@ -17,7 +17,7 @@ namespace {
 #if !defined(__ARM_NEON)
 __attribute__((target("fpu=neon"))) std::uint32_t find_entries_neon(const EntryKeys& keys, std::uint32_t state,
                                                                     std::size_t count, std::uint32_t* entries) {
-    return find_entries_in_lanes(keys, state, count, entries);
+    return find_entries_in_lanes<EntryLanes4>(keys, state, count, entries);
 }
 
 // Threads that ask at the same time get the same answer and store it alike:
@@ -37,7 +37,7 @@ bool runs_neon() {
 
 std::uint32_t find_entries_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
                                 std::uint32_t* entries) {
-    return find_entries_in_lanes(keys, state, count, entries);
+    return find_entries_in_lanes<EntryLanes4>(keys, state, count, entries);
 }
 
 }  // namespace

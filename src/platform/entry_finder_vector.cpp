@@ -9,7 +9,7 @@ bool has_vector_entry_finder() { return HAS_ENTRY_LANES; }
 
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
-    return vector ? find_entries_in_lanes(keys, state, count, entries)
+    return vector ? find_entries_in_lanes<EntryLanes4>(keys, state, count, entries)
                   : find_entries_scalar(keys, state, count, entries);
 }
 

@@ -10,14 +10,15 @@
 namespace nubo {
 namespace {
 
+// AVX2's 256-bit vectors hold eight lanes.
 __attribute__((target("avx2"))) std::uint32_t find_entries_avx2(const EntryKeys& keys, std::uint32_t state,
                                                                 std::size_t count, std::uint32_t* entries) {
-    return find_entries_in_lanes(keys, state, count, entries);
+    return find_entries_in_lanes<EntryLanes8>(keys, state, count, entries);
 }
 
 std::uint32_t find_entries_sse2(const EntryKeys& keys, std::uint32_t state, std::size_t count,
                                 std::uint32_t* entries) {
-    return find_entries_in_lanes(keys, state, count, entries);
+    return find_entries_in_lanes<EntryLanes4>(keys, state, count, entries);
 }
 
 // The processor has AVX2 and the system saves the vector registers. Asked

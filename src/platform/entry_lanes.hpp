@@ -1,7 +1,7 @@
-// The entry finder's eight lanes, written once in the vector extension of
-// GCC and Clang, for every processor: the compiler turns each operation into
-// one instruction on 256-bit integer vectors (AVX2), two on 128-bit ones
-// (SSE2, NEON, VSX), and a lane at a time where there are none.
+// The entry finder's lanes, written once in the vector extension of GCC and
+// Clang, for every processor: the compiler turns each operation into
+// instructions on the processor's integer vectors, and into a lane at a time
+// where there are none.
 #pragma once
 
 #include <cstdint>
@@ -14,38 +14,102 @@ namespace nubo {
 #if defined(__GNUC__)
 inline constexpr bool HAS_ENTRY_LANES = true;
 
-using EntryLanes = std::uint32_t __attribute__((vector_size(ENTRY_LANES * sizeof(std::uint32_t))));
+// Four lanes fill the 128-bit vectors that every processor with vectors has
+// (SSE2, NEON, VSX); eight fill AVX2's. GCC keeps a vector wider than the
+// processor's in memory between the steps.
+using EntryLanes4 = std::uint32_t __attribute__((vector_size(4 * sizeof(std::uint32_t))));
+using EntryLanes8 = std::uint32_t __attribute__((vector_size(8 * sizeof(std::uint32_t))));
 
-// find_entries_scalar's integers, eight lanes at a time. Inlined into each
+// The map of steps steps of the rule's step, as a multiplier and an
+// increment: x -> multiplier * x + increment.
+struct StepsMap {
+    std::uint32_t multiplier;
+    std::uint32_t increment;
+};
+
+// Returns the map of map followed by one more step.
+[[gnu::always_inline]] inline StepsMap one_step_on(StepsMap map, const EntryRule& rule) {
+    return {map.multiplier * rule.step_multiplier, map.increment * rule.step_multiplier + rule.step_increment};
+}
+
+// Returns the map of first followed by then.
+[[gnu::always_inline]] inline StepsMap followed_by(StepsMap first, StepsMap then) {
+    return {first.multiplier * then.multiplier, first.increment * then.multiplier + then.increment};
+}
+
+// find_entries_scalar's integers, a block of as many objects as Lanes has
+// lanes at a time: vector j of a block holds the states of the block's steps
+// width * j + 1 to width * (j + 1), each vector stepping a block on by
+// itself, so that no lane's multiply waits for another's. Inlined into each
 // caller, so that a caller compiled for a wider instruction set (AVX2 on
 // x86-64) gets it in those instructions.
+template <class Lanes>
 [[gnu::always_inline]] inline std::uint32_t find_entries_in_lanes(const EntryKeys& keys, std::uint32_t state,
                                                                   std::size_t count, std::uint32_t* entries) {
-    // Copied in, since the keys' arrays need not be aligned as a vector is.
-    EntryLanes jump_multipliers, jump_increments, entry_multipliers;
-    std::memcpy(&jump_multipliers, keys.jump_multipliers, sizeof jump_multipliers);
-    std::memcpy(&jump_increments, keys.jump_increments, sizeof jump_increments);
-    std::memcpy(&entry_multipliers, keys.entry_multipliers, sizeof entry_multipliers);
-    // Local copies: the entries are stored through a pointer that could
-    // alias the keys, which would otherwise be loaded again for every object.
-    const unsigned output_shift = keys.output_shift, entry_shift = keys.entry_shift;
-    const std::uint32_t output_mask = keys.output_mask;
-    const std::uint32_t step_multiplier = keys.step_multiplier, step_increment = keys.step_increment;
-    for (std::size_t i = 0; i < count; ++i) {
-        // Every lane's state from the object's one: a scalar operand is
-        // taken in every lane.
-        const EntryLanes states = jump_multipliers * state + jump_increments;
-        const EntryLanes outputs = (states >> output_shift) & output_mask;
-        const EntryLanes found = (outputs * entry_multipliers) >> entry_shift;
-        std::memcpy(entries + ENTRY_LANES * i, &found, sizeof found);
-        state = state * step_multiplier + step_increment;
+    constexpr std::size_t width = sizeof(Lanes) / sizeof(std::uint32_t);
+    constexpr std::size_t vectors = ENTRY_COLUMNS;
+    constexpr std::size_t block_entries = vectors * width;
+    static_assert(width <= MAX_ENTRY_LANES && vectors >= 2);
+    const std::size_t blocks = count / width;
+    if (blocks > 0) {
+        const EntryRule& rule = keys.rule;
+        // The lanes hold each state shifted left until its output's top bit
+        // is the word's: the step commutes with the shift (the increment
+        // shifted alike), the bits shifted out are above the output, and the
+        // output is then one shift right, with no mask.
+        const unsigned lift = 32 - rule.output_shift - rule.output_bits;
+        const unsigned output_shift = 32 - rule.output_bits, entry_shift = rule.entry_shift;
+        // The first vector's lanes are 1 to width steps on; vector j's are
+        // width * j steps on from those. A scalar operand is taken in every
+        // lane.
+        Lanes first_multipliers, first_increments;
+        StepsMap steps{1, 0};
+        for (std::size_t l = 0; l < width; ++l) {
+            steps = one_step_on(steps, rule);
+            first_multipliers[l] = steps.multiplier;
+            first_increments[l] = steps.increment;
+        }
+        const StepsMap vector_steps = steps;
+        // Unrolled, so that the vectors stay in registers rather than in
+        // arrays in memory.
+        Lanes states[vectors], column_multipliers[vectors];
+        states[0] = first_multipliers * (state << lift) + (first_increments << lift);
+        StepsMap later{1, 0};
+#pragma GCC unroll 8
+        for (std::size_t j = 1; j < vectors; ++j) {
+            later = followed_by(later, vector_steps);
+            states[j] = states[0] * later.multiplier + (later.increment << lift);
+        }
+        // Copied in, since the keys' array need not be aligned as a vector
+        // is.
+#pragma GCC unroll 8
+        for (std::size_t j = 0; j < vectors; ++j)
+            std::memcpy(&column_multipliers[j], keys.lane_column_multipliers + width * j, sizeof(Lanes));
+        const StepsMap block_steps = followed_by(later, vector_steps);
+        const std::uint32_t block_multiplier = block_steps.multiplier, block_increment = block_steps.increment;
+        const std::uint32_t lifted_increment = block_increment << lift;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            std::uint32_t* block = entries + block_entries * b;
+#pragma GCC unroll 8
+            for (std::size_t j = 0; j < vectors; ++j) {
+                const Lanes found = ((states[j] >> output_shift) * column_multipliers[j]) >> entry_shift;
+                std::memcpy(block + width * j, &found, sizeof found);
+                states[j] = states[j] * block_multiplier + lifted_increment;
+            }
+            // The state before the next block, as the lanes were found from
+            // it, for the objects after the last whole block.
+            state = state * block_multiplier + block_increment;
+        }
     }
-    return state;
+    return find_entries_scalar(keys, state, count - width * blocks, entries + block_entries * blocks);
 }
 #else
 // A compiler without the extension takes the scalar loop.
 inline constexpr bool HAS_ENTRY_LANES = false;
 
+struct EntryLanes4 {};
+
+template <class>
 inline std::uint32_t find_entries_in_lanes(const EntryKeys& keys, std::uint32_t state, std::size_t count,
                                            std::uint32_t* entries) {
     return find_entries_scalar(keys, state, count, entries);

@@ -8,14 +8,18 @@
 #endif
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "generator/random_source.hpp"
 #include "lines/parallel_lines.hpp"
 #include "platform/entry_finder.hpp"
 #include "platform/memory.hpp"
@@ -229,30 +233,64 @@ TEST(Platform, AWaitEndsWhenTheWordChanges) {
     EXPECT_TRUE(woken.load());
 }
 
-// The vector finder, where the processor has it, gives the scalar one's
-// integers for any keys and states, the lane maps included.
+// Steps for the entry finder: the generator's own, the identity, steps that
+// lose bits (an even or zero multiplier), and random ones.
+struct Step {
+    const char* what;
+    std::uint32_t multiplier;
+    std::uint32_t increment;
+};
+constexpr Step FIXED_STEPS[] = {
+    {"the generator's", RANDOM_MULTIPLIER, RANDOM_INCREMENT},
+    {"identity", 1, 0},
+    {"even multiplier", 0x12345678, 0x9abcdef1},
+    {"zero multiplier", 0, 0xffffffff},
+    {"all ones", 0xffffffff, 0xffffffff},
+};
+
+// The vector finder, where the build has it, gives the scalar one's
+// integers and final state for any step, output field, column multipliers
+// and state, over counts of no block, whole blocks and blocks with a rest
+// (a block is four or eight objects), and writes no entry past the last
+// object's.
 TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
-    if (!has_vector_entry_finder()) GTEST_SKIP() << "no vector entry finder on this processor or build";
+    if (!has_vector_entry_finder()) GTEST_SKIP() << "no vector entry finder with this compiler";
+    constexpr std::size_t counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 16, 63, 64, 65, 100};
+    constexpr std::size_t MAX_COUNT = 100;
+    constexpr std::uint32_t UNWRITTEN = 0xdeadbeef;
     std::mt19937 engine(12345);
     const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
-    for (int trial = 0; trial < 200; ++trial) {
-        EntryKeys keys{};
-        for (std::size_t l = 0; l < ENTRY_LANES; ++l) {
-            keys.jump_multipliers[l] = random();
-            keys.jump_increments[l] = random();
-            keys.entry_multipliers[l] = random() % (RANDOM_OUTPUTS + 1);
+    std::vector<Step> steps(std::begin(FIXED_STEPS), std::end(FIXED_STEPS));
+    for (int r = 0; r < 10; ++r) steps.push_back({"random", random(), random()});
+    for (const std::size_t count : counts) {
+        for (const Step& step : steps) {
+            // The generator's field, the whole state, the top bit, the bottom
+            // bit, and a random field.
+            const unsigned shift = random() % 32;
+            const struct {
+                unsigned shift;
+                unsigned bits;
+            } fields[] = {{16, 15}, {0, 32}, {31, 1}, {0, 1}, {shift, 1 + random() % (32 - shift)}};
+            for (const auto field : fields) {
+                EntryRule rule{step.multiplier, step.increment, field.shift, field.bits, {}, random() % 32};
+                // Multipliers that keep output * multiplier below 2^32.
+                const std::uint64_t multiplier_limit = std::uint64_t{1} << (32 - field.bits);
+                for (std::uint32_t& multiplier : rule.column_multipliers)
+                    multiplier = static_cast<std::uint32_t>(random() % multiplier_limit);
+                const std::uint32_t state = random();
+                SCOPED_TRACE(testing::Message() << count << " objects, " << step.what << " step " << step.multiplier
+                                                << " " << step.increment << ", bits " << field.shift << " up, "
+                                                << field.bits << " of them, entry shift " << rule.entry_shift
+                                                << ", state " << state);
+                const EntryKeys keys = entry_keys(rule);
+                std::vector<std::uint32_t> vector((MAX_COUNT + MAX_ENTRY_LANES) * ENTRY_COLUMNS, UNWRITTEN);
+                std::vector<std::uint32_t> scalar = vector;
+                EXPECT_EQ(find_entries(keys, state, count, vector.data(), true),
+                          find_entries_scalar(keys, state, count, scalar.data()));
+                ASSERT_TRUE(vector == scalar);
+                ASSERT_EQ(scalar[count * ENTRY_COLUMNS], UNWRITTEN);
+            }
         }
-        keys.step_multiplier = random();
-        keys.step_increment = random();
-        keys.output_shift = 16;
-        keys.output_mask = RANDOM_OUTPUT_MASK;
-        keys.entry_shift = RANDOM_OUTPUT_BITS;
-        const std::uint32_t state = random();
-        const std::size_t count = 1 + random() % 70U;
-        std::uint32_t vector[70 * ENTRY_LANES];
-        std::uint32_t scalar[70 * ENTRY_LANES];
-        EXPECT_EQ(find_entries(keys, state, count, vector, true), find_entries_scalar(keys, state, count, scalar));
-        ASSERT_EQ(std::memcmp(vector, scalar, count * ENTRY_LANES * sizeof vector[0]), 0) << "trial " << trial;
     }
 }
 
