@@ -13,6 +13,7 @@
 #include "arith/float_error.hpp"
 #include "arith/rounded_difference.hpp"
 #include "platform/processor.hpp"
+#include "random64.hpp"
 
 namespace nubo {
 namespace {
@@ -138,18 +139,7 @@ TEST(RoundedDifference, ExactResultsAndEdges) {
     for (const Case& c : EXACT_AND_EDGES) check(c);
 }
 
-// A small fast generator (SplitMix64).
-struct Random64 {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    // Returns a number in 0 to n - 1; n >= 1.
-    std::uint64_t below(std::uint64_t n) { return next() % n; }
-};
+using testing::Random64;
 
 // Returns a double with random fraction and sign and the exponent field
 // field; now and then its fraction begins with a run of zeros or ones, so

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "draw_comparison.hpp"
+#include "random64.hpp"
 #include "arith/draw_arithmetic.hpp"
 #include "platform/hardware_extended.hpp"
 #include "platform/software_extended.hpp"
@@ -118,19 +119,6 @@ inline bool same_double(double a, double b) {
     if (a != a && b != b) return true;  // any NaN as any
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
-
-// A small fast generator (SplitMix64) for the many random cases.
-struct Random64 {
-    std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-        return z ^ (z >> 31);
-    }
-    // Returns a number in 0 to n - 1; n >= 1.
-    std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>((next() >> 32) * n >> 32); }
-};
 
 // Returns a float of any exponent, the exponent field uniform over all of
 // them (subnormals and zero at field 0), now and then infinite or NaN.
