@@ -36,10 +36,15 @@ struct EntryRule {
 
 // The rule, with what the vector finder takes from it: the multiplier of
 // step k + 1's column, that of column k mod ENTRY_COLUMNS, for every step of
-// a block. Small, since it lives on the stack of the loop that copies.
+// a block; and whether an entry is the top half of a product of 16-bit
+// halves (output_bits <= 16, every column multiplier below 2^16 and
+// output_bits <= entry_shift < output_bits + 16, as the tables' rule is),
+// which a processor without a 32-bit lane multiply finds in its 16-bit one.
+// Small, since it lives on the stack of the loop that copies.
 struct EntryKeys {
     EntryRule rule;
     std::uint32_t lane_column_multipliers[MAX_ENTRY_BLOCK];
+    bool half_products;
 };
 
 // Returns the keys of rule; requires 1 <= rule.output_bits and

@@ -27,6 +27,59 @@ struct StepsMap {
     std::uint32_t increment;
 };
 
+// SSE2 is the one vector instruction set the finder meets with no 32-bit
+// lane multiply: GCC makes each of the extension's lane products two
+// widening multiplies and three shuffles. There the finder's two products
+// take SSE2's own instructions, with the same integers: a step's, as two
+// widening multiplies joined by a mask and a shift, and an entry's as one
+// 16-bit multiply-high. Every other processor takes the extension's
+// operators, and so does AVX2's vector, which has the multiply.
+#if defined(__SSE2__)
+inline constexpr bool SSE2_LANES = true;
+#else
+inline constexpr bool SSE2_LANES = false;
+#endif
+
+template <class Lanes>
+inline constexpr bool USES_SSE2_PRODUCTS = SSE2_LANES && sizeof(Lanes) == 16;
+
+// Multiplies each lane of a by b, mod 2^32. (In place: a 256-bit vector
+// passed by value would change the ABI of a caller without AVX.)
+template <class Lanes>
+[[gnu::always_inline]] inline void multiply_lanes(Lanes& a, std::uint32_t b) {
+#if defined(__SSE2__)
+    if constexpr (USES_SSE2_PRODUCTS<Lanes>) {
+        using Words = unsigned long long __attribute__((vector_size(16)));
+        using Ints = int __attribute__((vector_size(16)));
+        const auto multiplier = static_cast<int>(b);
+        const Ints multipliers = {multiplier, 0, multiplier, 0};
+        // Lanes 0 and 2, then 1 and 3, each product in 64 bits; the low
+        // halves are the lanes' products.
+        const auto even = reinterpret_cast<Words>(__builtin_ia32_pmuludq128(reinterpret_cast<Ints>(a), multipliers));
+        const auto odd = reinterpret_cast<Words>(
+            __builtin_ia32_pmuludq128(reinterpret_cast<Ints>(reinterpret_cast<Words>(a) >> 32), multipliers));
+        a = reinterpret_cast<Lanes>((even & 0xFFFFFFFFu) | (odd << 32));
+        return;
+    }
+#endif
+    a *= b;
+}
+
+// Returns, in each lane's top half, the top half of the product of a's and
+// b's top halves, and zero in its low half; requires the low halves of b
+// zero. Only SSE2's vectors take it.
+template <class Lanes>
+[[gnu::always_inline]] inline Lanes top_half_products(Lanes a, Lanes b) {
+    static_assert(USES_SSE2_PRODUCTS<Lanes>, "only SSE2's vectors take top-half products");
+#if defined(__SSE2__)
+    using Halves = short __attribute__((vector_size(16)));
+    // The low halves' products are of b's zero halves: zero.
+    return reinterpret_cast<Lanes>(__builtin_ia32_pmulhuw128(reinterpret_cast<Halves>(a), reinterpret_cast<Halves>(b)));
+#else
+    return a & b;
+#endif
+}
+
 // Returns the map of map followed by one more step.
 [[gnu::always_inline]] inline StepsMap one_step_on(StepsMap map, const EntryRule& rule) {
     return {map.multiplier * rule.step_multiplier, map.increment * rule.step_multiplier + rule.step_increment};
@@ -40,12 +93,13 @@ struct StepsMap {
 // find_entries_scalar's integers, a block of as many objects as Lanes has
 // lanes at a time: vector j of a block holds the states of the block's steps
 // width * j + 1 to width * (j + 1), each vector stepping a block on by
-// itself, so that no lane's multiply waits for another's. Inlined into each
-// caller, so that a caller compiled for a wider instruction set (AVX2 on
-// x86-64) gets it in those instructions.
-template <class Lanes>
-[[gnu::always_inline]] inline std::uint32_t find_entries_in_lanes(const EntryKeys& keys, std::uint32_t state,
-                                                                  std::size_t count, std::uint32_t* entries) {
+// itself, so that no lane's multiply waits for another's. With HALVES the
+// entries are top-half products (keys.half_products must hold). Inlined into
+// each caller, so that a caller compiled for a wider instruction set (AVX2
+// on x86-64) gets it in those instructions.
+template <class Lanes, bool HALVES>
+[[gnu::always_inline]] inline std::uint32_t find_entries_in_blocks(const EntryKeys& keys, std::uint32_t state,
+                                                                   std::size_t count, std::uint32_t* entries) {
     constexpr std::size_t width = sizeof(Lanes) / sizeof(std::uint32_t);
     constexpr std::size_t vectors = ENTRY_COLUMNS;
     constexpr std::size_t block_entries = vectors * width;
@@ -59,6 +113,13 @@ template <class Lanes>
         // output is then one shift right, with no mask.
         const unsigned lift = 32 - rule.output_shift - rule.output_bits;
         const unsigned output_shift = 32 - rule.output_bits, entry_shift = rule.entry_shift;
+        // With HALVES, the output masked in place is the top half's
+        // output * 2^(16 - output_bits), the multiplier moves to the top half,
+        // and their product's top half is output * multiplier /
+        // 2^output_bits, whole: the entry, entry_shift - output_bits more
+        // bits down.
+        const std::uint32_t output_mask = ~std::uint32_t{0} << output_shift;
+        const unsigned half_shift = 16 + entry_shift - rule.output_bits;
         // The first vector's lanes are 1 to width steps on; vector j's are
         // width * j steps on from those. A scalar operand is taken in every
         // lane.
@@ -78,13 +139,17 @@ template <class Lanes>
 #pragma GCC unroll 8
         for (std::size_t j = 1; j < vectors; ++j) {
             later = followed_by(later, vector_steps);
-            states[j] = states[0] * later.multiplier + (later.increment << lift);
+            states[j] = states[0];
+            multiply_lanes(states[j], later.multiplier);
+            states[j] += later.increment << lift;
         }
         // Copied in, since the keys' array need not be aligned as a vector
         // is.
 #pragma GCC unroll 8
-        for (std::size_t j = 0; j < vectors; ++j)
+        for (std::size_t j = 0; j < vectors; ++j) {
             std::memcpy(&column_multipliers[j], keys.lane_column_multipliers + width * j, sizeof(Lanes));
+            if constexpr (HALVES) column_multipliers[j] <<= 16;
+        }
         const StepsMap block_steps = followed_by(later, vector_steps);
         const std::uint32_t block_multiplier = block_steps.multiplier, block_increment = block_steps.increment;
         const std::uint32_t lifted_increment = block_increment << lift;
@@ -92,9 +157,14 @@ template <class Lanes>
             std::uint32_t* block = entries + block_entries * b;
 #pragma GCC unroll 8
             for (std::size_t j = 0; j < vectors; ++j) {
-                const Lanes found = ((states[j] >> output_shift) * column_multipliers[j]) >> entry_shift;
+                Lanes found;
+                if constexpr (HALVES)
+                    found = top_half_products(states[j] & output_mask, column_multipliers[j]) >> half_shift;
+                else
+                    found = ((states[j] >> output_shift) * column_multipliers[j]) >> entry_shift;
                 std::memcpy(block + width * j, &found, sizeof found);
-                states[j] = states[j] * block_multiplier + lifted_increment;
+                multiply_lanes(states[j], block_multiplier);
+                states[j] += lifted_increment;
             }
             // The state before the next block, as the lanes were found from
             // it, for the objects after the last whole block.
@@ -102,6 +172,17 @@ template <class Lanes>
         }
     }
     return find_entries_scalar(keys, state, count - width * blocks, entries + block_entries * blocks);
+}
+
+// The finder in Lanes: in top-half products where they are SSE2's and the
+// keys allow them.
+template <class Lanes>
+[[gnu::always_inline]] inline std::uint32_t find_entries_in_lanes(const EntryKeys& keys, std::uint32_t state,
+                                                                  std::size_t count, std::uint32_t* entries) {
+    if constexpr (USES_SSE2_PRODUCTS<Lanes>) {
+        if (keys.half_products) return find_entries_in_blocks<Lanes, true>(keys, state, count, entries);
+    }
+    return find_entries_in_blocks<Lanes, false>(keys, state, count, entries);
 }
 #else
 // A compiler without the extension takes the scalar loop.

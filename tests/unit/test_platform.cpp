@@ -272,25 +272,68 @@ TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
                 unsigned bits;
             } fields[] = {{16, 15}, {0, 32}, {31, 1}, {0, 1}, {shift, 1 + random() % (32 - shift)}};
             for (const auto field : fields) {
-                EntryRule rule{step.multiplier, step.increment, field.shift, field.bits, {}, random() % 32};
-                // Multipliers that keep output * multiplier below 2^32.
-                const std::uint64_t multiplier_limit = std::uint64_t{1} << (32 - field.bits);
-                for (std::uint32_t& multiplier : rule.column_multipliers)
-                    multiplier = static_cast<std::uint32_t>(random() % multiplier_limit);
-                const std::uint32_t state = random();
-                SCOPED_TRACE(testing::Message() << count << " objects, " << step.what << " step " << step.multiplier
-                                                << " " << step.increment << ", bits " << field.shift << " up, "
-                                                << field.bits << " of them, entry shift " << rule.entry_shift
-                                                << ", state " << state);
-                const EntryKeys keys = entry_keys(rule);
-                std::vector<std::uint32_t> vector((MAX_COUNT + MAX_ENTRY_LANES) * ENTRY_COLUMNS, UNWRITTEN);
-                std::vector<std::uint32_t> scalar = vector;
-                EXPECT_EQ(find_entries(keys, state, count, vector.data(), true),
-                          find_entries_scalar(keys, state, count, scalar.data()));
-                ASSERT_TRUE(vector == scalar);
-                ASSERT_EQ(scalar[count * ENTRY_COLUMNS], UNWRITTEN);
+                // Any multipliers that keep output * multiplier below 2^32, and
+                // entries that are top halves of products of 16-bit halves,
+                // which the SSE2 finder takes its own way, with the largest
+                // multiplier and shifts among them.
+                for (const bool halves : {false, true}) {
+                    if (halves && field.bits > 16) continue;
+                    EntryRule rule{step.multiplier, step.increment, field.shift, field.bits, {}, random() % 32};
+                    const std::uint64_t multiplier_limit = std::uint64_t{1} << (halves ? 16 : 32 - field.bits);
+                    for (std::uint32_t& multiplier : rule.column_multipliers)
+                        multiplier = static_cast<std::uint32_t>(random() % multiplier_limit);
+                    if (halves) {
+                        rule.entry_shift = field.bits + random() % 16;
+                        rule.column_multipliers[random() % ENTRY_COLUMNS] = 0xFFFF;
+                    }
+                    const std::uint32_t state = random();
+                    SCOPED_TRACE(testing::Message()
+                                 << count << " objects, " << step.what << " step " << step.multiplier << " "
+                                 << step.increment << ", bits " << field.shift << " up, " << field.bits
+                                 << " of them, entry shift " << rule.entry_shift << (halves ? ", halves" : "")
+                                 << ", state " << state);
+                    const EntryKeys keys = entry_keys(rule);
+                    if (halves) {
+                        ASSERT_TRUE(keys.half_products);
+                    }
+                    std::vector<std::uint32_t> vector((MAX_COUNT + MAX_ENTRY_LANES) * ENTRY_COLUMNS, UNWRITTEN);
+                    std::vector<std::uint32_t> scalar = vector;
+                    EXPECT_EQ(find_entries(keys, state, count, vector.data(), true),
+                              find_entries_scalar(keys, state, count, scalar.data()));
+                    ASSERT_TRUE(vector == scalar);
+                    ASSERT_EQ(scalar[count * ENTRY_COLUMNS], UNWRITTEN);
+                }
             }
         }
+    }
+}
+
+// The keys take top-half products exactly where an entry is one: the
+// tables' own rule (15-bit outputs, multipliers up to 2^15), and every rule
+// at the edges of the three conditions, on either side.
+TEST(Platform, EntryKeysTakeHalfProductsExactlyWhereTheyFit) {
+    const struct {
+        const char* what;
+        unsigned output_shift;
+        unsigned output_bits;
+        std::uint32_t multiplier;
+        unsigned entry_shift;
+        bool fits;
+    } cases[] = {
+        {"the tables' rule", RANDOM_OUTPUT_SHIFT, RANDOM_OUTPUT_BITS, RANDOM_OUTPUTS, RANDOM_OUTPUT_BITS, true},
+        {"16-bit outputs", 0, 16, 0xFFFF, 16, true},
+        {"17-bit outputs", 0, 17, 1, 17, false},
+        {"a 2^16 multiplier", 0, 15, 0x10000, 15, false},
+        {"the largest entry shift", 0, 15, 0xFFFF, 30, true},
+        {"an entry shift past it", 0, 15, 0xFFFF, 31, false},
+        {"an entry shift below the output's bits", 0, 15, 0xFFFF, 14, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryRule rule{RANDOM_MULTIPLIER, RANDOM_INCREMENT, c.output_shift, c.output_bits, {}, c.entry_shift};
+        for (std::uint32_t& multiplier : rule.column_multipliers) multiplier = 1;
+        rule.column_multipliers[ENTRY_COLUMNS - 1] = c.multiplier;
+        EXPECT_EQ(entry_keys(rule).half_products, c.fits);
     }
 }
 
