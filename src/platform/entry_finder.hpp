@@ -38,7 +38,7 @@ struct EntryRule {
 // step k + 1's column, that of column k mod ENTRY_COLUMNS, for every step of
 // a block; and whether an entry is the top half of a product of 16-bit
 // halves (output_bits <= 16, every column multiplier below 2^16 and
-// output_bits <= entry_shift < output_bits + 16, as the tables' rule is),
+// entry_shift = output_bits, as in the tables' rule),
 // which a processor without a 32-bit lane multiply finds in its 16-bit one.
 // Small, since it lives on the stack of the loop that copies.
 struct EntryKeys {

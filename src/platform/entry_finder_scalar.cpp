@@ -16,8 +16,7 @@ EntryKeys entry_keys(const EntryRule& rule) {
     for (std::size_t k = 0; k < MAX_ENTRY_BLOCK; k += ENTRY_COLUMNS)
         std::memcpy(keys.lane_column_multipliers + k, rule.column_multipliers, sizeof rule.column_multipliers);
     constexpr unsigned HALF_BITS = 16;
-    keys.half_products = rule.output_bits <= HALF_BITS && rule.entry_shift >= rule.output_bits &&
-                         rule.entry_shift < rule.output_bits + HALF_BITS;
+    keys.half_products = rule.output_bits <= HALF_BITS && rule.entry_shift == rule.output_bits;
     for (const std::uint32_t multiplier : rule.column_multipliers)
         keys.half_products = keys.half_products && multiplier >> HALF_BITS == 0;
     return keys;

@@ -9,6 +9,10 @@
 
 #include "platform/entry_finder.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nubo {
 
 #if defined(__GNUC__)
@@ -28,12 +32,11 @@ struct StepsMap {
 };
 
 // SSE2 is the one vector instruction set the finder meets with no 32-bit
-// lane multiply: GCC makes each of the extension's lane products two
-// widening multiplies and three shuffles. There the finder's two products
-// take SSE2's own instructions, with the same integers: a step's, as two
-// widening multiplies joined by a mask and a shift, and an entry's as one
-// 16-bit multiply-high. Every other processor takes the extension's
-// operators, and so does AVX2's vector, which has the multiply.
+// lane multiply: GCC makes each lane product of the extension two widening
+// multiplies and three shuffles. There the lanes step in a form of their
+// own, and an entry is one 16-bit multiply-high, with the same integers.
+// Every other processor takes the extension's operators, and so does AVX2's
+// vector, which has the multiply.
 #if defined(__SSE2__)
 inline constexpr bool SSE2_LANES = true;
 #else
@@ -43,26 +46,73 @@ inline constexpr bool SSE2_LANES = false;
 template <class Lanes>
 inline constexpr bool USES_SSE2_PRODUCTS = SSE2_LANES && sizeof(Lanes) == 16;
 
-// Multiplies each lane of a by b, mod 2^32. (In place: a 256-bit vector
+// A vector's lanes as they are held while they step: as the vector itself,
+// where it has a lane multiply.
+template <class Lanes>
+struct SteppingLanes {
+    Lanes lanes;
+};
+
+#if defined(__SSE2__)
+// SSE2's widening multiply takes the low halves of two 64-bit words: its
+// lanes step as two vectors, lanes 0 and 1 in the low halves of the first's
+// words and lanes 2 and 3 in the second's, so that a step is a multiply and
+// an add for each, and one shuffle gives the four lanes back. The high
+// halves carry what the multiplies leave there, and no step reads them.
+template <>
+struct SteppingLanes<EntryLanes4> {
+    __m128i first;
+    __m128i second;
+};
+#endif
+
+// Sets stepping to lanes. (Outputs by reference throughout: a 256-bit vector
 // passed by value would change the ABI of a caller without AVX.)
 template <class Lanes>
-[[gnu::always_inline]] inline void multiply_lanes(Lanes& a, std::uint32_t b) {
+[[gnu::always_inline]] inline void start_stepping(SteppingLanes<Lanes>& stepping, const Lanes& lanes) {
 #if defined(__SSE2__)
     if constexpr (USES_SSE2_PRODUCTS<Lanes>) {
-        using Words = unsigned long long __attribute__((vector_size(16)));
-        using Ints = int __attribute__((vector_size(16)));
-        const auto multiplier = static_cast<int>(b);
-        const Ints multipliers = {multiplier, 0, multiplier, 0};
-        // Lanes 0 and 2, then 1 and 3, each product in 64 bits; the low
-        // halves are the lanes' products.
-        const auto even = reinterpret_cast<Words>(__builtin_ia32_pmuludq128(reinterpret_cast<Ints>(a), multipliers));
-        const auto odd = reinterpret_cast<Words>(
-            __builtin_ia32_pmuludq128(reinterpret_cast<Ints>(reinterpret_cast<Words>(a) >> 32), multipliers));
-        a = reinterpret_cast<Lanes>((even & 0xFFFFFFFFu) | (odd << 32));
-        return;
-    }
+        const auto words = reinterpret_cast<__m128i>(lanes);
+        stepping.first = _mm_unpacklo_epi32(words, _mm_setzero_si128());
+        stepping.second = _mm_unpackhi_epi32(words, _mm_setzero_si128());
+    } else
 #endif
-    a *= b;
+    {
+        stepping.lanes = lanes;
+    }
+}
+
+// Sets lanes to those of stepping.
+template <class Lanes>
+[[gnu::always_inline]] inline void stepped_lanes(Lanes& lanes, const SteppingLanes<Lanes>& stepping) {
+#if defined(__SSE2__)
+    if constexpr (USES_SSE2_PRODUCTS<Lanes>) {
+        // The low halves of the first's words, then the second's.
+        constexpr int LOW_HALVES = 0x88;
+        lanes = reinterpret_cast<Lanes>(_mm_shuffle_ps(_mm_castsi128_ps(stepping.first),
+                                                       _mm_castsi128_ps(stepping.second), LOW_HALVES));
+    } else
+#endif
+    {
+        lanes = stepping.lanes;
+    }
+}
+
+// Takes every lane x of stepping to multiplier * x + increment (mod 2^32).
+template <class Lanes>
+[[gnu::always_inline]] inline void step_lanes(SteppingLanes<Lanes>& stepping, std::uint32_t multiplier,
+                                              std::uint32_t increment) {
+#if defined(__SSE2__)
+    if constexpr (USES_SSE2_PRODUCTS<Lanes>) {
+        const __m128i multipliers = _mm_set1_epi32(static_cast<int>(multiplier));
+        const __m128i increments = _mm_set1_epi32(static_cast<int>(increment));
+        stepping.first = _mm_add_epi32(_mm_mul_epu32(stepping.first, multipliers), increments);
+        stepping.second = _mm_add_epi32(_mm_mul_epu32(stepping.second, multipliers), increments);
+    } else
+#endif
+    {
+        stepping.lanes = stepping.lanes * multiplier + increment;
+    }
 }
 
 // Returns, in each lane's top half, the top half of the product of a's and
@@ -72,9 +122,8 @@ template <class Lanes>
 [[gnu::always_inline]] inline Lanes top_half_products(Lanes a, Lanes b) {
     static_assert(USES_SSE2_PRODUCTS<Lanes>, "only SSE2's vectors take top-half products");
 #if defined(__SSE2__)
-    using Halves = short __attribute__((vector_size(16)));
     // The low halves' products are of b's zero halves: zero.
-    return reinterpret_cast<Lanes>(__builtin_ia32_pmulhuw128(reinterpret_cast<Halves>(a), reinterpret_cast<Halves>(b)));
+    return reinterpret_cast<Lanes>(_mm_mulhi_epu16(reinterpret_cast<__m128i>(a), reinterpret_cast<__m128i>(b)));
 #else
     return a & b;
 #endif
@@ -116,10 +165,8 @@ template <class Lanes, bool HALVES>
         // With HALVES, the output masked in place is the top half's
         // output * 2^(16 - output_bits), the multiplier moves to the top half,
         // and their product's top half is output * multiplier /
-        // 2^output_bits, whole: the entry, entry_shift - output_bits more
-        // bits down.
+        // 2^output_bits, whole: the entry.
         const std::uint32_t output_mask = ~std::uint32_t{0} << output_shift;
-        const unsigned half_shift = 16 + entry_shift - rule.output_bits;
         // The first vector's lanes are 1 to width steps on; vector j's are
         // width * j steps on from those. A scalar operand is taken in every
         // lane.
@@ -133,15 +180,16 @@ template <class Lanes, bool HALVES>
         const StepsMap vector_steps = steps;
         // Unrolled, so that the vectors stay in registers rather than in
         // arrays in memory.
-        Lanes states[vectors], column_multipliers[vectors];
-        states[0] = first_multipliers * (state << lift) + (first_increments << lift);
+        Lanes first_states, column_multipliers[vectors];
+        first_states = first_multipliers * (state << lift) + (first_increments << lift);
+        SteppingLanes<Lanes> states[vectors];
+        start_stepping(states[0], first_states);
         StepsMap later{1, 0};
 #pragma GCC unroll 8
         for (std::size_t j = 1; j < vectors; ++j) {
             later = followed_by(later, vector_steps);
-            states[j] = states[0];
-            multiply_lanes(states[j], later.multiplier);
-            states[j] += later.increment << lift;
+            start_stepping(states[j], first_states);
+            step_lanes(states[j], later.multiplier, later.increment << lift);
         }
         // Copied in, since the keys' array need not be aligned as a vector
         // is.
@@ -157,21 +205,23 @@ template <class Lanes, bool HALVES>
             std::uint32_t* block = entries + block_entries * b;
 #pragma GCC unroll 8
             for (std::size_t j = 0; j < vectors; ++j) {
-                Lanes found;
+                Lanes lanes, found;
+                stepped_lanes(lanes, states[j]);
                 if constexpr (HALVES)
-                    found = top_half_products(states[j] & output_mask, column_multipliers[j]) >> half_shift;
+                    found = top_half_products(lanes & output_mask, column_multipliers[j]) >> 16;
                 else
-                    found = ((states[j] >> output_shift) * column_multipliers[j]) >> entry_shift;
+                    found = ((lanes >> output_shift) * column_multipliers[j]) >> entry_shift;
                 std::memcpy(block + width * j, &found, sizeof found);
-                multiply_lanes(states[j], block_multiplier);
-                states[j] += lifted_increment;
+                step_lanes(states[j], block_multiplier, lifted_increment);
             }
             // The state before the next block, as the lanes were found from
             // it, for the objects after the last whole block.
             state = state * block_multiplier + block_increment;
         }
     }
-    return find_entries_scalar(keys, state, count - width * blocks, entries + block_entries * blocks);
+    // The copy loop asks for whole blocks: no call for no rest.
+    const std::size_t rest = count - width * blocks;
+    return rest == 0 ? state : find_entries_scalar(keys, state, rest, entries + block_entries * blocks);
 }
 
 // The finder in Lanes: in top-half products where they are SSE2's and the

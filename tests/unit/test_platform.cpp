@@ -274,8 +274,8 @@ TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
             for (const auto field : fields) {
                 // Any multipliers that keep output * multiplier below 2^32, and
                 // entries that are top halves of products of 16-bit halves,
-                // which the SSE2 finder takes its own way, with the largest
-                // multiplier and shifts among them.
+                // which the SSE2 finder takes its own way, the largest
+                // multiplier among them.
                 for (const bool halves : {false, true}) {
                     if (halves && field.bits > 16) continue;
                     EntryRule rule{step.multiplier, step.increment, field.shift, field.bits, {}, random() % 32};
@@ -283,7 +283,7 @@ TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
                     for (std::uint32_t& multiplier : rule.column_multipliers)
                         multiplier = static_cast<std::uint32_t>(random() % multiplier_limit);
                     if (halves) {
-                        rule.entry_shift = field.bits + random() % 16;
+                        rule.entry_shift = field.bits;
                         rule.column_multipliers[random() % ENTRY_COLUMNS] = 0xFFFF;
                     }
                     const std::uint32_t state = random();
@@ -324,8 +324,8 @@ TEST(Platform, EntryKeysTakeHalfProductsExactlyWhereTheyFit) {
         {"16-bit outputs", 0, 16, 0xFFFF, 16, true},
         {"17-bit outputs", 0, 17, 1, 17, false},
         {"a 2^16 multiplier", 0, 15, 0x10000, 15, false},
-        {"the largest entry shift", 0, 15, 0xFFFF, 30, true},
-        {"an entry shift past it", 0, 15, 0xFFFF, 31, false},
+        {"one-bit outputs", 31, 1, 0xFFFF, 1, true},
+        {"an entry shift above the output's bits", 0, 15, 0xFFFF, 16, false},
         {"an entry shift below the output's bits", 0, 15, 0xFFFF, 14, false},
     };
     for (const auto& c : cases) {
