@@ -62,6 +62,13 @@ bool has_vector_entry_finder();
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector);
 
+// The vector finder at the build's base instruction set, wherever the
+// processor has a wider one that find_entries would take instead (AVX2,
+// NEON on armhf), so that the tests run both; with no vector finder, the
+// scalar one.
+std::uint32_t find_entries_at_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
+                                   std::uint32_t* entries);
+
 // The scalar finder, which every build has: the definition the vector one
 // is checked against, its stand-in for other compilers, and its end where
 // count is not a whole number of blocks.

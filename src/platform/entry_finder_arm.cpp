@@ -44,6 +44,11 @@ std::uint32_t find_entries_base(const EntryKeys& keys, std::uint32_t state, std:
 
 bool has_vector_entry_finder() { return HAS_ENTRY_LANES; }
 
+std::uint32_t find_entries_at_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
+                                   std::uint32_t* entries) {
+    return find_entries_base(keys, state, count, entries);
+}
+
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
     if (!vector) return find_entries_scalar(keys, state, count, entries);

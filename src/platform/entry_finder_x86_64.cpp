@@ -58,6 +58,11 @@ bool runs_avx2() {
 
 bool has_vector_entry_finder() { return true; }
 
+std::uint32_t find_entries_at_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
+                                   std::uint32_t* entries) {
+    return find_entries_sse2(keys, state, count, entries);
+}
+
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
     if (!vector) return find_entries_scalar(keys, state, count, entries);

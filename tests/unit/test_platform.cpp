@@ -252,7 +252,8 @@ constexpr Step FIXED_STEPS[] = {
 // integers and final state for any step, output field, column multipliers
 // and state, over counts of no block, whole blocks and blocks with a rest
 // (a block is four or eight objects), and writes no entry past the last
-// object's.
+// object's; both the one the processor takes and the one at the base
+// instruction set (SSE2 on an AVX2 processor).
 TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
     if (!has_vector_entry_finder()) GTEST_SKIP() << "no vector entry finder with this compiler";
     constexpr std::size_t counts[] = {0, 1, 3, 4, 5, 7, 8, 9, 16, 63, 64, 65, 100};
@@ -297,10 +298,12 @@ TEST(Platform, VectorEntryFinderMatchesTheScalarOne) {
                         ASSERT_TRUE(keys.half_products);
                     }
                     std::vector<std::uint32_t> vector((MAX_COUNT + MAX_ENTRY_LANES) * ENTRY_COLUMNS, UNWRITTEN);
-                    std::vector<std::uint32_t> scalar = vector;
-                    EXPECT_EQ(find_entries(keys, state, count, vector.data(), true),
-                              find_entries_scalar(keys, state, count, scalar.data()));
+                    std::vector<std::uint32_t> base = vector, scalar = vector;
+                    const std::uint32_t last = find_entries_scalar(keys, state, count, scalar.data());
+                    EXPECT_EQ(find_entries(keys, state, count, vector.data(), true), last);
+                    EXPECT_EQ(find_entries_at_base(keys, state, count, base.data()), last);
                     ASSERT_TRUE(vector == scalar);
+                    ASSERT_TRUE(base == scalar);
                     ASSERT_EQ(scalar[count * ENTRY_COLUMNS], UNWRITTEN);
                 }
             }
