@@ -1,11 +1,12 @@
 #include "arith/rounded_difference.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+
+#include "platform/software_extended.hpp"
 
 namespace nubo {
 namespace {
@@ -16,7 +17,6 @@ constexpr std::uint64_t SIGN_BIT = std::uint64_t{1} << 63;
 constexpr std::uint64_t IMPLICIT_BIT = std::uint64_t{1} << FRACTION_BITS;
 constexpr std::uint64_t FRACTION_MASK = IMPLICIT_BIT - 1;
 constexpr int EXPONENT_MASK = 0x7FF;
-constexpr int INFINITE_FIELD = 0x7FF;
 // A significand with exponent field f counts units of 2^(f - UNIT_BIAS);
 // subnormals, field 0, count those of field 1.
 constexpr int UNIT_BIAS = 1075;
@@ -53,35 +53,6 @@ std::uint64_t shift_right_sticky(std::uint64_t x, int shift) {
     return (x >> shift) | (lost ? 1 : 0);
 }
 
-// Returns the bits of the double nearest sum * 2^unit, ties to even, with
-// sign (0 or SIGN_BIT); requires sum > 0 and unit >= SUBNORMAL_UNIT -
-// GUARD_BITS.
-std::uint64_t rounded_bits(std::uint64_t sign, std::uint64_t sum, int unit) {
-    assert(sum > 0 && unit >= SUBNORMAL_UNIT - GUARD_BITS);
-    const int leading = 63 - std::countl_zero(sum);
-    // Keep 53 significant bits, or fewer where their unit would fall below
-    // the subnormals': from 11 bits dropped to 52 bits shifted in.
-    const int drop = std::max(leading - FRACTION_BITS, SUBNORMAL_UNIT - unit);
-    std::uint64_t significand = 0;
-    if (drop <= 0) {
-        significand = sum << -drop;
-    } else {
-        const std::uint64_t kept = sum >> drop;
-        const std::uint64_t rest = sum & ((std::uint64_t{1} << drop) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (drop - 1);
-        significand = kept + (rest > half || (rest == half && (kept & 1) != 0) ? 1 : 0);
-    }
-    unit += drop;
-    if (significand == IMPLICIT_BIT << 1) {  // rounded up to the next power of two
-        significand >>= 1;
-        ++unit;
-    }
-    // Below the implicit bit only a subnormal, whose unit is SUBNORMAL_UNIT.
-    const int field = significand >= IMPLICIT_BIT ? unit + UNIT_BIAS : 0;
-    if (field >= INFINITE_FIELD) return sign | static_cast<std::uint64_t>(INFINITE_FIELD) << FRACTION_BITS;
-    return sign | static_cast<std::uint64_t>(field) << FRACTION_BITS | (significand & FRACTION_MASK);
-}
-
 }  // namespace
 
 double rounded_difference(double a, double b) {
@@ -104,7 +75,15 @@ double rounded_difference(double a, double b) {
     const bool same_sign = ((larger ^ smaller) & SIGN_BIT) == 0;
     const std::uint64_t sum = same_sign ? big_wide + small_wide : big_wide - small_wide;
     if (sum == 0) return 0.0;  // x - x is +0, rounding to nearest
-    return std::bit_cast<double>(rounded_bits(larger & SIGN_BIT, sum, big.unit - GUARD_BITS));
+    // sum * 2^(big.unit - GUARD_BITS) is the difference, exact but for the
+    // sticky bit; the software extended type holds it exactly and rounds it
+    // once to double, subnormals and overflow included.
+    const int zeros = std::countl_zero(sum);
+    SoftwareExtended exact;
+    exact.significand = sum << zeros;
+    exact.exponent = big.unit - GUARD_BITS - zeros;
+    exact.negative = (larger & SIGN_BIT) != 0;
+    return ExtendedOps<SoftwareExtended>::to_double(exact);
 }
 
 }  // namespace nubo
