@@ -35,18 +35,13 @@ bool runs_neon() {
 }
 #endif
 
-std::uint32_t find_entries_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
-                                std::uint32_t* entries) {
-    return find_entries_in_lanes<EntryLanes4>(keys, state, count, entries);
-}
-
 }  // namespace
 
 bool has_vector_entry_finder() { return HAS_ENTRY_LANES; }
 
 std::uint32_t find_entries_at_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
                                    std::uint32_t* entries) {
-    return find_entries_base(keys, state, count, entries);
+    return find_entries_in_lanes<EntryLanes4>(keys, state, count, entries);
 }
 
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
@@ -55,7 +50,7 @@ std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size
 #if !defined(__ARM_NEON)
     if (runs_neon()) return find_entries_neon(keys, state, count, entries);
 #endif
-    return find_entries_base(keys, state, count, entries);
+    return find_entries_at_base(keys, state, count, entries);
 }
 
 }  // namespace nubo

@@ -14,8 +14,7 @@ std::uint32_t find_entries_at_base(const EntryKeys& keys, std::uint32_t state, s
 
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
-    return vector ? find_entries_in_lanes<EntryLanes4>(keys, state, count, entries)
-                  : find_entries_scalar(keys, state, count, entries);
+    return vector ? find_entries_at_base(keys, state, count, entries) : find_entries_scalar(keys, state, count, entries);
 }
 
 }  // namespace nubo

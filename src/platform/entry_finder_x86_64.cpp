@@ -16,11 +16,6 @@ __attribute__((target("avx2"))) std::uint32_t find_entries_avx2(const EntryKeys&
     return find_entries_in_lanes<EntryLanes8>(keys, state, count, entries);
 }
 
-std::uint32_t find_entries_sse2(const EntryKeys& keys, std::uint32_t state, std::size_t count,
-                                std::uint32_t* entries) {
-    return find_entries_in_lanes<EntryLanes4>(keys, state, count, entries);
-}
-
 // The processor has AVX2 and the system saves the vector registers. Asked
 // of CPUID directly rather than through __builtin_cpu_supports, whose
 // start-up constructor would query every feature in every run, short ones
@@ -58,16 +53,17 @@ bool runs_avx2() {
 
 bool has_vector_entry_finder() { return true; }
 
+// SSE2's, which every x86-64 processor has.
 std::uint32_t find_entries_at_base(const EntryKeys& keys, std::uint32_t state, std::size_t count,
                                    std::uint32_t* entries) {
-    return find_entries_sse2(keys, state, count, entries);
+    return find_entries_in_lanes<EntryLanes4>(keys, state, count, entries);
 }
 
 std::uint32_t find_entries(const EntryKeys& keys, std::uint32_t state, std::size_t count, std::uint32_t* entries,
                            bool vector) {
     if (!vector) return find_entries_scalar(keys, state, count, entries);
     return runs_avx2() ? find_entries_avx2(keys, state, count, entries)
-                       : find_entries_sse2(keys, state, count, entries);
+                       : find_entries_at_base(keys, state, count, entries);
 }
 
 }  // namespace nubo
