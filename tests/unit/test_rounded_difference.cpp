@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <ios>
 #include <limits>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -14,17 +13,10 @@
 #include "arith/rounded_difference.hpp"
 #include "platform/processor.hpp"
 #include "random64.hpp"
+#include "same_bits.hpp"
 
 namespace nubo {
 namespace {
-
-// The same double, bit for bit, each shown in hexadecimal otherwise.
-::testing::AssertionResult same_bits(double a, double b) {
-    if (std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b)) return ::testing::AssertionSuccess();
-    std::ostringstream shown;
-    shown << std::hexfloat << a << " is not " << b;
-    return ::testing::AssertionFailure() << shown.str();
-}
 
 // Where double arithmetic is evaluated in the x87 registers (FLT_EVAL_METHOD
 // 2), nubo's control word gives it 64-bit significands.

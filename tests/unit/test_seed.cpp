@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <ios>
 #include <limits>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +26,7 @@
 #include "seed/read_command.hpp"
 #include "seed/reproduce_command.hpp"
 #include "seed/seed_search.hpp"
+#include "same_bits.hpp"
 #include "workspace_fixture.hpp"
 
 namespace nubo {
@@ -429,14 +428,6 @@ TEST_F(SearchFixture, LookAheadStopsWithinItsBudget) {
 namespace nubo {
 namespace {
 
-// The same double, bit for bit, each shown in hexadecimal otherwise.
-::testing::AssertionResult same_double(double a, double b) {
-    if (std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b)) return ::testing::AssertionSuccess();
-    std::ostringstream shown;
-    shown << std::hexfloat << a << " is not " << b;
-    return ::testing::AssertionFailure() << shown.str();
-}
-
 // The distance between neighbouring values is rounded to double once, as
 // x86-64 rounds it. From a lower bound of -2^-60 (1 + 2^-23) the next grid
 // point is 0.01 - 2^-60 - 2^-83, drawn as 0x1.47ae147ae147ap-7, the double
@@ -461,10 +452,10 @@ TEST(ColumnValues, StepsAreRoundedOnce) {
         SCOPED_TRACE(c.name);
         const ColumnValues values = column_values(0, c.range);
         EXPECT_EQ(values.count, 2u);
-        EXPECT_TRUE(same_double(values.first, static_cast<double>(c.range.lo)));
-        EXPECT_TRUE(same_double(values.last, c.last));
-        EXPECT_TRUE(same_double(values.least_step, 0.01));
-        EXPECT_TRUE(same_double(values.greatest_step, 0.01));
+        EXPECT_TRUE(same_bits(values.first, static_cast<double>(c.range.lo)));
+        EXPECT_TRUE(same_bits(values.last, c.last));
+        EXPECT_TRUE(same_bits(values.least_step, 0.01));
+        EXPECT_TRUE(same_bits(values.greatest_step, 0.01));
     }
 }
 
