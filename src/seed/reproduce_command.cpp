@@ -56,7 +56,6 @@ bool is_plain_word_char(char c) {
     }
 }
 
-
 // Appends " ARGUMENT" for each of nubo's fifteen arguments.
 void put_arguments(OutputStream& out, const char* const* arguments) {
     for (std::size_t i = 0; i < 1 + 2 * QUANTITY_COUNT; ++i) {

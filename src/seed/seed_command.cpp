@@ -384,7 +384,6 @@ int bad_seed(std::string_view name, std::string_view text) {
     return exit_code(SeedStatus::bad_input);
 }
 
-
 int run_apart(const char* const* argv) {
     if (!map_streams()) return exit_code(SeedStatus::no_memory);
     const std::int64_t wanted = read_seed_count(argv[2]);
